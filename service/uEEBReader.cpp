@@ -1,0 +1,70 @@
+// Reading the incoming message into TEEBRequestData.
+#include "uEEBService.h"
+#include "uEEBText.h"
+#include "uEEBXml.h"
+
+namespace {
+
+// From XJustiz 3.6 on the header holds absender/empfaenger blocks instead of the
+// auswahl_* choices and aktenzeichen.* fields. These are read only where the older
+// form is absent, so older messages read exactly as before.
+TXmlNode HeaderBlock(TXmlNode AHeader, std::string_view AName)
+{
+    return FindDirectChildByLocalName(AHeader, AName);
+}
+
+TEEBPartner ReadPartner(TXmlNode AHeader, std::string_view AChoiceName, std::string_view ABlockName)
+{
+    if (FirstElementChild(FindNodeByLocalName(AHeader, AChoiceName)))
+        return ReadPartnerFromChoice(AHeader, AChoiceName);
+    TXmlNode Block = HeaderBlock(AHeader, ABlockName);
+    return Block ? ReadPartnerFromChoice(Block, "auswahl_kommunikationspartner") : TEEBPartner {};
+}
+
+std::string ReadAktenzeichen(TXmlNode AHeader, std::string_view AName, TXmlNode AFallback)
+{
+    if (TXmlNode Found = FindNodeByLocalName(AHeader, AName))
+        return TextOfNode(Found);
+    return TextOfNode(AFallback);
+}
+
+} // namespace
+
+TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName)
+{
+    TEEBRequestData Data;
+    if (IsBlank(AFileName))
+        throw EEEBServiceError("Keine Eingabedatei übergeben.");
+    if (!FileExists(AFileName))
+        throw EEEBServiceError("XJustiz-Datei nicht gefunden: " + AFileName);
+
+    const std::string Bytes = ReadFileBytes(AFileName);
+    const std::string_view Text = DecodeUtf8Strict(Bytes);
+    if (IsBlank(Text))
+        throw EEEBServiceError("Die XJustiz-Datei ist leer.");
+
+    const TXmlDocument Doc = ParseXmlText(Text);
+    TXmlNode Root = Doc.DocumentElement();
+    if (!Root)
+        throw EEEBServiceError("Die XJustiz-Datei enthält kein Root-Element.");
+    if (!HasEEBRequired(Root))
+        throw EEEBServiceError("Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.");
+    TXmlNode Header = FindNodeByLocalName(Root, "nachrichtenkopf");
+    if (!Header)
+        throw EEEBServiceError("XJustiz-Nachrichtenkopf nicht gefunden.");
+
+    Data.ErstellungszeitpunktHin = ChildTextByLocalName(Header, "erstellungszeitpunkt");
+    Data.Kurzrubrum = ChildTextByLocalName(Root, "kurzrubrum");
+    CollectReportItems(Root, Data.ReportItems);
+    Data.OriginalOwnMessageID = ChildTextByLocalName(Header, "eigeneNachrichtenID");
+    Data.AktenzeichenAbsenderHin = ReadAktenzeichen(Header, "aktenzeichen.absender",
+        FindDirectChildByLocalName(HeaderBlock(Header, "absender"), "aktenzeichen"));
+    Data.AktenzeichenEmpfaengerHin = ReadAktenzeichen(Header, "aktenzeichen.empfaenger",
+        FindNodeByLocalName(HeaderBlock(Header, "empfaenger"), "aktenzeichen.freitext"));
+    Data.AbsenderHin = ReadPartner(Header, "auswahl_absender", "absender");
+    Data.EmpfaengerHin = ReadPartner(Header, "auswahl_empfaenger", "empfaenger");
+
+    if (IsBlank(Data.OriginalOwnMessageID))
+        throw EEEBServiceError("Die ursprüngliche eigeneNachrichtenID fehlt im hinlaufenden eEB.");
+    return Data;
+}

@@ -1,0 +1,127 @@
+// eEB message service: reads an incoming XJustiz message that asks for an
+// electronic acknowledgement of receipt and writes the returning eEB message.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The general error type; its message is German text for the user.
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Refusals of the message service.
+class EEEBServiceError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Errors of the file layer (open, read, write, rename).
+class EFileError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Bytes that are not valid UTF-8.
+class EEncodingError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Text that is not well-formed XML.
+class EXMLParseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An element whose text is read holds more than one text or CDATA node.
+class EXMLDocError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A local date and time; the message uses its calendar date only.
+using TDateTime = std::chrono::local_time<std::chrono::milliseconds>;
+
+enum TEEBPartnerKind : std::uint8_t { epSonstige, epGericht, epRvTraeger, epFinanzbehoerde };
+
+// One communication partner: a coded court, pension or tax authority, or free text.
+struct TEEBPartner {
+    TEEBPartnerKind Kind = epSonstige;
+    std::string Value;
+    std::string ListVersionID;
+    bool operator==(const TEEBPartner&) const = default;
+};
+
+// One court file, part file or document for which the acknowledgement is asked.
+struct TEEBReportItem {
+    std::string Nr;
+    std::string Typ;
+    std::string DatumDesSchreibens;
+    std::string Anzeigename;
+    bool operator==(const TEEBReportItem&) const = default;
+};
+
+// What is read from the incoming message. All text is UTF-8.
+struct TEEBRequestData {
+    std::string OriginalOwnMessageID;
+    std::string AktenzeichenAbsenderHin;
+    std::string AktenzeichenEmpfaengerHin;
+    TEEBPartner AbsenderHin;
+    TEEBPartner EmpfaengerHin;
+    std::string Kurzrubrum;
+    std::string ErstellungszeitpunktHin;
+    std::vector<TEEBReportItem> ReportItems;
+};
+
+// The user's decision.
+struct TEEBCreateOptions {
+    bool Accepted = true;
+    TDateTime ReceiptDate {};
+    std::string RejectionCode = "1";
+    std::string RejectionText;
+    bool DeviatingRecipient = false;
+    bool CreatePdf = true;
+
+    // Accepted, today's local date at midnight, code "1", no text, not deviating, PDF on.
+    static TEEBCreateOptions Default();
+};
+
+class TEEBService {
+public:
+    TEEBService() = delete;
+
+    // Reads the incoming message, writes the answer to AOutputXmlFile and, when
+    // AOptions.CreatePdf is set, the PDF to AOutputPdfFile. Throws on every failure;
+    // each file is replaced atomically, so a failure leaves an existing file intact.
+    static void CreateResponseFile(const std::string& AInputXJustizFile,
+        const std::string& AOutputXmlFile, const std::string& AOutputPdfFile,
+        const TEEBCreateOptions& AOptions);
+};
+
+// Reads and checks the incoming message. Throws EEEBServiceError for a refused
+// input; file, decoder and XML errors pass through.
+TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName);
+
+// The whole returning eEB message, every line ended by LF. Throws
+// EEEBServiceError for a refused rejection or a value XML cannot hold.
+std::string BuildResponseXml362(const TEEBRequestData& AData, const TEEBCreateOptions& AOptions);
+
+// Appends the one or three lines of a partner, each prefixed with AIndent.
+void AppendPartnerXml(std::string& ABuilder, const std::string& AIndent, const TEEBPartner& APartner);
+
+// Escapes & < > " ' for XML text and attribute values.
+std::string XmlEscape(const std::string& AText);
+
+// A fresh random (version 4) UUID, 36 lower-case characters without braces.
+std::string NeueNachrichtenID();
+
+// "2022-08-15T07:30:05.042Z" for a time that is already UTC.
+std::string FormatIsoDateTimeUTC(std::chrono::sys_time<std::chrono::milliseconds> AUtc);
+
+// "2022-08-15": the calendar date; the time of day is dropped.
+std::string FormatIsoDate(TDateTime ADate);

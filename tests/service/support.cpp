@@ -1,0 +1,128 @@
+#include "support.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+TTempDir::TTempDir()
+{
+    std::random_device Random;
+    FDir = std::filesystem::temp_directory_path() / ("zemro-test-" + std::to_string(Random()));
+    std::filesystem::create_directories(FDir);
+}
+
+TTempDir::~TTempDir()
+{
+    std::error_code Ignored;
+    std::filesystem::remove_all(FDir, Ignored);
+}
+
+std::string TTempDir::Write(const std::string& AName, const std::string& AContent) const
+{
+    const std::string FileName = Path(AName);
+    std::filesystem::create_directories(std::filesystem::path(FileName).parent_path());
+    std::ofstream(FileName, std::ios::binary) << AContent;
+    return FileName;
+}
+
+std::string ReadAll(const std::string& AFileName)
+{
+    std::ifstream In(AFileName, std::ios::binary);
+    std::ostringstream Out;
+    Out << In.rdbuf();
+    return Out.str();
+}
+
+TXmlNode ParseRoot(const std::string& AXml, std::unique_ptr<TXmlDocument>& ADoc)
+{
+    ADoc = std::make_unique<TXmlDocument>(ParseXmlText(AXml));
+    return ADoc->DocumentElement();
+}
+
+std::string XJustizPath(const std::string& ARelative)
+{
+    const std::filesystem::path Dir = ZEMRO_XJUSTIZ_DIR;
+    return std::filesystem::is_directory(Dir) ? (Dir / ARelative).string() : std::string();
+}
+
+std::string RequestXml(const std::string& AHeaderExtra, const std::string& ABodyExtra)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<tns:nachricht xmlns:tns=\"http://www.xjustiz.de\">\n"
+           "  <tns:nachrichtenkopf>\n"
+           "    <tns:eigeneNachrichtenID>abc-123</tns:eigeneNachrichtenID>\n"
+        + AHeaderExtra
+        + "  </tns:nachrichtenkopf>\n"
+        + ABodyExtra
+        + "  <tns:ruecksendungEEB.erforderlich>true</tns:ruecksendungEEB.erforderlich>\n"
+          "</tns:nachricht>\n";
+}
+
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+
+namespace {
+
+void CollectError(void* AOut, const char* AFormat, ...)
+{
+    char Buffer[1024];
+    va_list Args;
+    va_start(Args, AFormat);
+    std::vsnprintf(Buffer, sizeof Buffer, AFormat, Args);
+    va_end(Args);
+    *static_cast<std::string*>(AOut) += Buffer;
+}
+
+xmlSchemaPtr LoadEebSchema()
+{
+    const std::string File = XJustizPath("xsd-3.6.2/xjustiz_2200_eeb_3_1.xsd");
+    if (File.empty())
+        return nullptr;
+    ParseXmlText("<init/>"); // the program's parser setup runs first, as in production
+    // The program refuses every external resource; the schema needs its includes.
+    const xmlExternalEntityLoader Saved = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+    xmlSchemaParserCtxtPtr Ctxt = xmlSchemaNewParserCtxt(File.c_str());
+    xmlSchemaPtr Schema = xmlSchemaParse(Ctxt);
+    xmlSchemaFreeParserCtxt(Ctxt);
+    xmlSetExternalEntityLoader(Saved);
+    return Schema;
+}
+
+} // namespace
+
+std::string SchemaErrors(const std::string& AXml, std::string& ASkipReason)
+{
+    static xmlSchemaPtr Schema = LoadEebSchema();
+    if (!Schema) {
+        ASkipReason = std::string("XJustiz schemas not found at ") + ZEMRO_XJUSTIZ_DIR;
+        return "";
+    }
+    std::string Errors;
+    xmlDocPtr Doc = xmlReadMemory(AXml.data(), static_cast<int>(AXml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (!Doc)
+        return "not well-formed";
+    xmlSchemaValidCtxtPtr Valid = xmlSchemaNewValidCtxt(Schema);
+    xmlSchemaSetValidErrors(Valid, CollectError, CollectError, &Errors);
+    if (xmlSchemaValidateDoc(Valid, Doc) != 0 && Errors.empty())
+        Errors = "invalid";
+    xmlSchemaFreeValidCtxt(Valid);
+    xmlFreeDoc(Doc);
+    return Errors;
+}
+
+TEEBRequestData SampleRequest()
+{
+    TEEBRequestData Data;
+    Data.OriginalOwnMessageID = "5558aeab-4b75-44db-80e5-7219da4751a2";
+    Data.AktenzeichenAbsenderHin = "3 C 123/26";
+    Data.AktenzeichenEmpfaengerHin = "MU-2026-0815";
+    Data.AbsenderHin = { epGericht, "B1400S", "3.6" };
+    Data.EmpfaengerHin = { epSonstige, "Kanzlei Muster & Partner", "" };
+    Data.Kurzrubrum = "Meier ./. Schulze";
+    Data.ErstellungszeitpunktHin = "2026-12-01T09:30:00+01:00";
+    Data.ReportItems = { { "1", "Ladung", "2026-12-01", "Ladung zum Termin" } };
+    return Data;
+}

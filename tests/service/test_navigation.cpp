@@ -1,0 +1,190 @@
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TParsed {
+    std::unique_ptr<TXmlDocument> Doc;
+    TXmlNode Root = nullptr;
+    explicit TParsed(const std::string& AXml) { Root = ParseRoot(AXml, Doc); }
+};
+
+TEST(Navigation, LocalNameDropsPrefixAndOneDirectionWord)
+{
+    struct Case {
+        const char* Element;
+        const char* Local;
+    };
+    const Case Cases[] = {
+        { "<tns:nachrichtenkopf xmlns:tns='urn:x'/>", "nachrichtenkopf" },
+        { "<nachrichtenkopf/>", "nachrichtenkopf" },
+        { "<tns:absender.gericht xmlns:tns='urn:x'/>", "gericht" },
+        { "<absender.gericht/>", "gericht" },
+        { "<Empfaenger.Gericht/>", "Gericht" },
+        { "<absender.empfaenger.gericht/>", "empfaenger.gericht" },
+        { "<aktenzeichen.absender/>", "aktenzeichen.absender" },
+        { "<a:b:c xmlns:a='urn:x'/>", "b:c" },
+        { "<a:b:c/>", "b:c" }, // undeclared prefix
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(LocalNameOf(TParsed(C.Element).Root), C.Local) << C.Element;
+    EXPECT_EQ(LocalNameOf(nullptr), "");
+}
+
+TEST(Navigation, NamesMatchIgnoringAsciiCaseOnly)
+{
+    struct Case {
+        const char* Element;
+        const char* Sought;
+        bool Found;
+    };
+    const Case Cases[] = {
+        { "<tns:NachrichtenKopf xmlns:tns='urn:x'/>", "nachrichtenkopf", true },
+        { "<x:nachrichtenkopf xmlns:x='urn:y'/>", "nachrichtenkopf", true },
+        { "<NACHRICHTENKOPF/>", "nachrichtenkopf", true },
+        { "<tns:empfaenger.gericht xmlns:tns='urn:x'/>", "gericht", true },
+        { "<absender.gericht/>", "absender.gericht", false },
+        { "<a:b:c xmlns:a='urn:x'/>", "c", false },
+        { "<\xC3\x84nderung/>", "\xC3\xA4nderung", false },
+    };
+    for (const Case& C : Cases) {
+        const TParsed P(C.Element);
+        EXPECT_EQ(FindNodeByLocalName(P.Root, C.Sought) == P.Root, C.Found) << C.Element;
+    }
+}
+
+TEST(Navigation, SearchOrder)
+{
+    const TParsed P("<a><b><c id='inner'/></b><c id='own'/></a>");
+    EXPECT_EQ(*AttributeValue(FindNodeByLocalName(P.Root, "c"), "id"), "inner");
+    EXPECT_EQ(*AttributeValue(FindDirectChildByLocalName(P.Root, "c"), "id"), "own");
+    EXPECT_EQ(FindNodeByLocalName(P.Root, "a"), P.Root);
+    EXPECT_EQ(FindDirectChildByLocalName(P.Root, "a"), nullptr);
+    const TParsed Mixed("<a>text<!--c--><?pi x?><b/><c/></a>");
+    EXPECT_EQ(LocalNameOf(FirstElementChild(Mixed.Root)), "b");
+    EXPECT_EQ(FindNodeByLocalName(nullptr, "a"), nullptr);
+    EXPECT_EQ(FirstElementChild(nullptr), nullptr);
+    EXPECT_EQ(ChildTextByLocalName(nullptr, "a"), "");
+    EXPECT_EQ(CodeOrTextByLocalName(nullptr, "a"), "");
+    EXPECT_FALSE(HasEEBRequired(nullptr));
+}
+
+TEST(Navigation, ElementTextRule)
+{
+    struct Case {
+        const char* Xml;
+        const char* Text; // nullptr: the element-text error
+    };
+    const Case Cases[] = {
+        { "<v/>", "" },
+        { "<v>   \n\t </v>", "" },
+        { "<v>  x  </v>", "x" },
+        { "<v><![CDATA[  y  ]]></v>", "y" },
+        { "<v>a  b</v>", "a  b" },
+        { "<v>\xC2\xA0z\xE3\x80\x80</v>", "z" },  // no-break and ideographic space go
+        { "<v>x<!--c--></v>", nullptr },
+        { "<v>text<i/></v>", nullptr },
+        { "<v><i/></v>", nullptr },
+    };
+    for (const Case& C : Cases) {
+        const TParsed P(C.Xml);
+        if (C.Text)
+            EXPECT_EQ(TextOfNode(P.Root), C.Text) << C.Xml;
+        else
+            EXPECT_THROW(TextOfNode(P.Root), EXMLDocError) << C.Xml;
+    }
+    try {
+        TextOfNode(TParsed("<tns:v xmlns:tns='urn:x'>a<b/></tns:v>").Root);
+        FAIL() << "no error";
+    } catch (const EXMLDocError& E) {
+        EXPECT_STREQ(E.what(), "Element \"tns:v\" does not contain a single text node");
+    }
+}
+
+TEST(Navigation, CodeOrTextPrefersTheDirectCodeChild)
+{
+    EXPECT_EQ(CodeOrTextByLocalName(TParsed("<r><k><name>N</name><x:CODE xmlns:x='u'> 1 </x:CODE></k></r>").Root, "k"), "1");
+    EXPECT_EQ(CodeOrTextByLocalName(TParsed("<r><k> text </k></r>").Root, "k"), "text");
+    EXPECT_EQ(CodeOrTextByLocalName(TParsed("<r/>").Root, "k"), "");
+    EXPECT_THROW(CodeOrTextByLocalName(TParsed("<r><k><i><code>1</code></i></k></r>").Root, "k"), EXMLDocError);
+}
+
+TEST(Navigation, EEBRequestFlag)
+{
+    struct Case {
+        const char* Body;
+        bool Required;
+    };
+    const Case Cases[] = {
+        { "<f> 1 </f>", true },
+        { "<f>TRUE</f>", true },
+        { "<f>True</f>", true },
+        { "<f>true\n</f>", true },
+        { "<f>yes</f>", false },
+        { "<f>false</f>", false },
+        { "<f>0</f>", false },
+        { "<f>01</f>", false },
+        { "<f>1.0</f>", false },
+        { "<f></f>", false },
+        { "", false },
+        { "<f>false</f><f>true</f>", false }, // only the first flag counts
+    };
+    for (const Case& C : Cases) {
+        std::string Xml = std::string("<m><d>") + C.Body + "</d></m>";
+        for (std::size_t At; (At = Xml.find("<f>")) != std::string::npos;)
+            Xml.replace(At, 3, "<x:ruecksendungEEB.erforderlich xmlns:x='urn:x'>");
+        for (std::size_t At; (At = Xml.find("</f>")) != std::string::npos;)
+            Xml.replace(At, 4, "</x:ruecksendungEEB.erforderlich>");
+        const TParsed P(Xml);
+        EXPECT_EQ(HasEEBRequired(P.Root), C.Required) << C.Body;
+        EXPECT_EQ(IsEEBRequiredNode(P.Root), C.Required) << C.Body;
+    }
+    try {
+        HasEEBRequired(TParsed("<m><t:ruecksendungEEB.erforderlich xmlns:t='u'><i/></t:ruecksendungEEB.erforderlich></m>").Root);
+        FAIL() << "no error";
+    } catch (const EXMLDocError& E) {
+        EXPECT_STREQ(E.what(), "Element \"t:ruecksendungEEB.erforderlich\" does not contain a single text node");
+    }
+}
+
+TEST(XmlLayer, ParsingIsSafeAndUtf8)
+{
+    // The declared encoding is ignored: the text is UTF-8 already.
+    EXPECT_EQ(TextOfNode(TParsed("<?xml version='1.0' encoding='ISO-8859-1'?><v>\xC3\xA4</v>").Root), "\xC3\xA4");
+    // Line ends inside text and CDATA arrive as one line feed.
+    EXPECT_EQ(TextOfNode(TParsed("<v>a\r\nb\rc</v>").Root), "a\nb\nc");
+
+    // An external entity is never fetched.
+    TTempDir Dir;
+    const std::string Secret = Dir.Write("secret.txt", "SECRET");
+    const std::string Xml = "<!DOCTYPE v [<!ENTITY e SYSTEM 'file://" + Secret + "'>]><v>&e;</v>";
+    try {
+        const TParsed P(Xml);
+        std::string Text;
+        try {
+            Text = TextOfNode(P.Root);
+        } catch (const EXMLDocError&) {
+        }
+        EXPECT_EQ(Text.find("SECRET"), std::string::npos);
+    } catch (const EXMLParseError&) {
+    }
+}
+
+TEST(XmlLayer, MalformedAndDeepDocumentsFailCleanly)
+{
+    try {
+        TParsed("<a>\n<b></a>");
+        FAIL() << "no error";
+    } catch (const EXMLParseError& E) {
+        EXPECT_NE(std::string(E.what()).find("Zeile 2"), std::string::npos) << E.what();
+    }
+    std::string Open, Close;
+    for (int I = 0; I < 10000; ++I) {
+        Open += "<d>";
+        Close += "</d>";
+    }
+    EXPECT_THROW(TParsed(Open + "x" + Close), EXMLParseError);
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+#include "support.h"
+#include "uEEBText.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+namespace {
+
+TDateTime Day(int AYear, unsigned AMonth, unsigned ADay, int AHour = 0)
+{
+    using namespace std::chrono;
+    return TDateTime(local_days(year(AYear) / month(AMonth) / day(ADay)).time_since_epoch() + hours(AHour));
+}
+
+TEEBCreateOptions Decision(bool AAccepted, const std::string& ACode = "1", const std::string& AText = "",
+    bool ADeviating = false)
+{
+    TEEBCreateOptions Options = TEEBCreateOptions::Default();
+    Options.Accepted = AAccepted;
+    Options.ReceiptDate = Day(2026, 12, 14, 15);
+    Options.RejectionCode = ACode;
+    Options.RejectionText = AText;
+    Options.DeviatingRecipient = ADeviating;
+    return Options;
+}
+
+// The answer with its creation time and new message id replaced by fixed words.
+std::string Masked(std::string AXml)
+{
+    AXml = std::regex_replace(AXml,
+        std::regex("<tns:erstellungszeitpunkt>\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z<"),
+        "<tns:erstellungszeitpunkt>TIME<");
+    return std::regex_replace(AXml,
+        std::regex("<tns:eigeneNachrichtenID>[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}<"),
+        "<tns:eigeneNachrichtenID>ID<");
+}
+
+std::string Between(const std::string& AText, const std::string& AFrom, const std::string& ATo)
+{
+    const auto Start = AText.find(AFrom);
+    const auto End = AText.find(ATo, Start);
+    if (Start == std::string::npos || End == std::string::npos)
+        return "<missing>";
+    return AText.substr(Start + AFrom.size(), End - Start - AFrom.size());
+}
+
+void ExpectSchemaValid(const std::string& AXml, const std::string& ACase)
+{
+    std::string Skip;
+    const std::string Errors = SchemaErrors(AXml, Skip);
+    if (!Skip.empty())
+        GTEST_SKIP() << Skip;
+    EXPECT_EQ(Errors, "") << ACase << "\n" << AXml;
+}
+
+TEST(Writer, GoldenRejection)
+{
+    const std::string Expected = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tns:nachricht.eeb.zuruecklaufend.2200007
+    xmlns:tns="http://www.xjustiz.de"
+    xmlns:din91379="urn:xoev-de:kosit:xoev:datentyp:din-91379_2022-08"
+    xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+    xsi:schemaLocation="http://www.xjustiz.de xjustiz_2200_eeb_3_1.xsd">
+    <tns:nachrichtenkopf xjustizVersion="3.6.2">
+        <tns:erstellungszeitpunkt>TIME</tns:erstellungszeitpunkt>
+        <tns:absender>
+            <tns:informationen>
+                <tns:auswahl_kommunikationspartner>
+                    <tns:sonstige>Kanzlei Muster &amp; Partner</tns:sonstige>
+                </tns:auswahl_kommunikationspartner>
+            </tns:informationen>
+            <tns:aktenzeichen>MU-2026-0815</tns:aktenzeichen>
+            <tns:eigeneNachrichtenID>ID</tns:eigeneNachrichtenID>
+        </tns:absender>
+        <tns:empfaenger>
+            <tns:informationen>
+                <tns:auswahl_kommunikationspartner>
+                    <tns:gericht listVersionID="3.6">
+                        <code>B1400S</code>
+                    </tns:gericht>
+                </tns:auswahl_kommunikationspartner>
+            </tns:informationen>
+            <tns:auswahl_aktenzeichen>
+                <tns:aktenzeichen.freitext>3 C 123/26</tns:aktenzeichen.freitext>
+            </tns:auswahl_aktenzeichen>
+            <tns:fremdeNachrichtenID>5558aeab-4b75-44db-80e5-7219da4751a2</tns:fremdeNachrichtenID>
+        </tns:empfaenger>
+        <tns:herstellerinformation>
+            <tns:nameDesProdukts>Zemro eEB</tns:nameDesProdukts>
+            <tns:herstellerDesProdukts>Norvane</tns:herstellerDesProdukts>
+            <tns:version>1.0.2</tns:version>
+        </tns:herstellerinformation>
+    </tns:nachrichtenkopf>
+    <tns:fachdaten>
+        <tns:stoerungsmeldung>
+            <tns:stoerungsID listVersionID="2.1">
+                <code>2</code>
+            </tns:stoerungsID>
+            <tns:stoerungsGrund>Anlage 3 fehlt.
+Bitte erneut senden.</tns:stoerungsGrund>
+        </tns:stoerungsmeldung>
+        <tns:zustellungsempfaenger.abweichend>true</tns:zustellungsempfaenger.abweichend>
+    </tns:fachdaten>
+</tns:nachricht.eeb.zuruecklaufend.2200007>
+)";
+    const std::string Xml = BuildResponseXml362(
+        SampleRequest(), Decision(false, "2", "Anlage 3 fehlt.\nBitte erneut senden.", true));
+    EXPECT_EQ(Masked(Xml), Expected);
+    ExpectSchemaValid(Xml, "golden");
+}
+
+TEST(Writer, DecisionsGiveTheirFachdatenAndValidate)
+{
+    const std::string Receipt = "        <tns:empfangsbestaetigung>2026-12-14</tns:empfangsbestaetigung>\n";
+    const std::string Deviating = "        <tns:zustellungsempfaenger.abweichend>true</tns:zustellungsempfaenger.abweichend>\n";
+    auto Rejection = [](const std::string& ACode, const std::string& AReasonLine) {
+        return "        <tns:stoerungsmeldung>\n"
+               "            <tns:stoerungsID listVersionID=\"2.1\">\n"
+               "                <code>" + ACode + "</code>\n"
+               "            </tns:stoerungsID>\n"
+            + AReasonLine + "        </tns:stoerungsmeldung>\n";
+    };
+    struct Case {
+        const char* Name;
+        TEEBCreateOptions Options;
+        std::string Fachdaten;
+    };
+    const Case Cases[] = {
+        { "confirm", Decision(true), Receipt },
+        { "confirm, deviating recipient", Decision(true, "1", "", true), Receipt + Deviating },
+        { "confirm ignores a leftover code and text", Decision(true, "9", "alter Text"), Receipt },
+        { "reject 1 without text", Decision(false, "1", " \n "), Rejection("1", "") },
+        { "reject 2, text kept with its blanks", Decision(false, "2", "  A & B "),
+            Rejection("2", "            <tns:stoerungsGrund>  A &amp; B </tns:stoerungsGrund>\n") },
+        { "reject 3, text, deviating", Decision(false, "3", "Signatur ungültig", true),
+            Rejection("3", "            <tns:stoerungsGrund>Signatur ungültig</tns:stoerungsGrund>\n") + Deviating },
+    };
+    for (const Case& C : Cases) {
+        const std::string Xml = BuildResponseXml362(SampleRequest(), C.Options);
+        EXPECT_EQ(Between(Xml, "    <tns:fachdaten>\n", "    </tns:fachdaten>\n"), C.Fachdaten) << C.Name;
+        ExpectSchemaValid(Xml, C.Name);
+    }
+}
+
+TEST(Writer, PartnersAndFileNumbersValidate)
+{
+    struct Case {
+        const char* Name;
+        TEEBPartner Absender, Empfaenger;
+        std::string AzAbsender, AzEmpfaenger;
+    };
+    const Case Cases[] = {
+        { "court and other, both file numbers", { epGericht, "B1400S", "" }, { epSonstige, "RA Muster", "" }, "1 O 2/26", "E-1" },
+        { "blank file numbers", { epGericht, "A1001S", "3.7" }, { epSonstige, "RA Muster", "" }, " ", "" },
+        { "pension body", { epRvTraeger, "10", "" }, { epSonstige, "Versicherte", "" }, "", "" },
+        { "tax office", { epFinanzbehoerde, "2801", "" }, { epGericht, "K1101", "" }, "St 1/26", "" },
+    };
+    for (const Case& C : Cases) {
+        TEEBRequestData Data = SampleRequest();
+        Data.AbsenderHin = C.Absender;
+        Data.EmpfaengerHin = C.Empfaenger;
+        Data.AktenzeichenAbsenderHin = C.AzAbsender;
+        Data.AktenzeichenEmpfaengerHin = C.AzEmpfaenger;
+        const std::string Xml = BuildResponseXml362(Data, Decision(true));
+        EXPECT_EQ(Xml.find("<tns:aktenzeichen>") != std::string::npos, !IsBlank(C.AzEmpfaenger)) << C.Name;
+        const bool Unknown = Xml.find("                <tns:aktenzeichen.unbekannt>true</tns:aktenzeichen.unbekannt>\n")
+            != std::string::npos;
+        EXPECT_EQ(Unknown, IsBlank(C.AzAbsender)) << C.Name;
+        ExpectSchemaValid(Xml, C.Name);
+    }
+}
+
+TEST(Writer, PartnerLines)
+{
+    const std::string In(20, ' ');
+    struct Case {
+        const char* Name;
+        TEEBPartner Partner;
+        std::string Lines;
+    };
+    const Case Cases[] = {
+        { "court, default version", { epGericht, "A1001S", "" },
+            In + "<tns:gericht listVersionID=\"3.7\">\n" + In + "    <code>A1001S</code>\n" + In + "</tns:gericht>\n" },
+        { "court, blank version", { epGericht, "X", " \t" },
+            In + "<tns:gericht listVersionID=\"3.7\">\n" + In + "    <code>X</code>\n" + In + "</tns:gericht>\n" },
+        { "court, version kept with its blank", { epGericht, "X", "3.4 " },
+            In + "<tns:gericht listVersionID=\"3.4 \">\n" + In + "    <code>X</code>\n" + In + "</tns:gericht>\n" },
+        { "pension body", { epRvTraeger, "10", "" },
+            In + "<tns:rvTraeger listVersionID=\"2.0\">\n" + In + "    <code>10</code>\n" + In + "</tns:rvTraeger>\n" },
+        { "tax office, escaped version", { epFinanzbehoerde, "2801", "1\"1" },
+            In + "<tns:finanzbehoerde listVersionID=\"1&quot;1\">\n" + In + "    <code>2801</code>\n" + In + "</tns:finanzbehoerde>\n" },
+        { "other, version ignored", { epSonstige, "O'Neil", "9" }, In + "<tns:sonstige>O&apos;Neil</tns:sonstige>\n" },
+        { "other, empty", { epSonstige, "", "" }, In + "<tns:sonstige></tns:sonstige>\n" },
+    };
+    for (const Case& C : Cases) {
+        std::string Out;
+        AppendPartnerXml(Out, In, C.Partner);
+        EXPECT_EQ(Out, C.Lines) << C.Name;
+    }
+}
+
+TEST(Writer, RefusedRejections)
+{
+    const std::string Sonstige = "Bei Ablehnungsgrund \"Sonstige\" muss eine Begründung angegeben werden.";
+    const std::string NotInStandard = "Der Ablehnungsgrund \"Sonstige\" ist im XJustiz-Standard nicht vorgesehen. "
+                                      "Bitte wählen Sie einen der drei anderen Gründe und erläutern Sie ihn im Textfeld.";
+    struct Case {
+        std::string Code, Text, Message;
+    };
+    const Case Cases[] = {
+        { "5", "", "Ungültiger Ablehnungscode: 5" },
+        { " 4", "x", "Ungültiger Ablehnungscode:  4" },
+        { "", "", "Ungültiger Ablehnungscode: " },
+        { "4", " \t\n", Sonstige },
+        { "4", "Grund", NotInStandard },
+        { "1", std::string("Steuerzeichen \x01"), "Ein Text enthält das Zeichen U+0001, das in XML nicht erlaubt ist. "
+                                                  "Bitte entfernen Sie es, zum Beispiel aus der Begründung." },
+        { "1", "\xEF\xBF\xBF", "Ein Text enthält das Zeichen U+FFFF, das in XML nicht erlaubt ist. "
+                               "Bitte entfernen Sie es, zum Beispiel aus der Begründung." },
+    };
+    for (const Case& C : Cases) {
+        try {
+            BuildResponseXml362(SampleRequest(), Decision(false, C.Code, C.Text));
+            ADD_FAILURE() << "no error for code '" << C.Code << "'";
+        } catch (const EEEBServiceError& E) {
+            EXPECT_EQ(E.what(), C.Message);
+        }
+    }
+    // Tabs and line breaks are fine in a reason.
+    EXPECT_NO_THROW(BuildResponseXml362(SampleRequest(), Decision(false, "1", "a\tb\r\nc")));
+}
+
+TEST(Writer, Escaping)
+{
+    EXPECT_EQ(XmlEscape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
+    EXPECT_EQ(XmlEscape("&amp;"), "&amp;amp;");
+    EXPECT_EQ(XmlEscape("Müller\n"), "Müller\n");
+}
+
+TEST(Writer, MessageIdsAreFreshVersion4Uuids)
+{
+    const std::regex Uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    std::set<std::string> Seen;
+    for (int I = 0; I < 100; ++I) {
+        const std::string Id = NeueNachrichtenID();
+        EXPECT_TRUE(std::regex_match(Id, Uuid)) << Id;
+        Seen.insert(Id);
+    }
+    EXPECT_EQ(Seen.size(), 100u);
+}
+
+TEST(Writer, DateTexts)
+{
+    using namespace std::chrono;
+    const auto Utc = sys_days(year(2022) / 8 / 15) + hours(7) + minutes(30) + seconds(5) + milliseconds(42);
+    EXPECT_EQ(FormatIsoDateTimeUTC(Utc), "2022-08-15T07:30:05.042Z");
+    EXPECT_EQ(FormatIsoDateTimeUTC(sys_days(year(1999) / 12 / 31) + hours(23) + minutes(59) + seconds(59) + milliseconds(999)),
+        "1999-12-31T23:59:59.999Z");
+    EXPECT_EQ(FormatIsoDate(Day(2022, 8, 15, 23)), "2022-08-15");
+    EXPECT_EQ(FormatIsoDate(Day(987, 1, 2)), "0987-01-02");
+
+    const TEEBCreateOptions Default = TEEBCreateOptions::Default();
+    EXPECT_TRUE(Default.Accepted);
+    EXPECT_EQ(Default.RejectionCode, "1");
+    EXPECT_TRUE(Default.RejectionText.empty());
+    EXPECT_FALSE(Default.DeviatingRecipient);
+    EXPECT_TRUE(Default.CreatePdf);
+    EXPECT_EQ(Default.ReceiptDate, floor<days>(Default.ReceiptDate)); // midnight
+}
+
+TEST(Writer, CreationTimeIsNowInUtc)
+{
+    using namespace std::chrono;
+    const auto Before = floor<milliseconds>(system_clock::now());
+    const std::string Xml = BuildResponseXml362(SampleRequest(), Decision(true));
+    const auto After = floor<milliseconds>(system_clock::now());
+    const std::string Stamp = Between(Xml, "<tns:erstellungszeitpunkt>", "</tns:erstellungszeitpunkt>");
+    EXPECT_GE(Stamp, FormatIsoDateTimeUTC(Before));
+    EXPECT_LE(Stamp, FormatIsoDateTimeUTC(After));
+}
+
+} // namespace
