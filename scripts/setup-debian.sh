@@ -6,7 +6,8 @@ packages=(
     libxml2-dev libxml2-utils libgtest-dev
     qt6-base-dev
     qpdf poppler-utils
-    xvfb xauth
+    xvfb xauth x11-utils
+    locales
 )
 missing=()
 for p in "${packages[@]}"; do

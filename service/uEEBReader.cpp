@@ -48,7 +48,8 @@ TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName)
     if (!Root)
         throw EEEBServiceError("Die XJustiz-Datei enthält kein Root-Element.");
     if (!HasEEBRequired(Root))
-        throw EEEBServiceError("Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.");
+        throw EEEBServiceError(
+            "Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.");
     TXmlNode Header = FindNodeByLocalName(Root, "nachrichtenkopf");
     if (!Header)
         throw EEEBServiceError("XJustiz-Nachrichtenkopf nicht gefunden.");

@@ -1,10 +1,12 @@
 // Writing the returning eEB message and running one whole answer.
 #include "uEEBService.h"
 
+#include "uEEBPdfBuilder.h"
 #include "uEEBText.h"
 
 #include <cstdio>
 #include <ctime>
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace {
@@ -29,13 +31,15 @@ void RequireXmlText(const std::string& AValue)
         char32_t Forbidden = 0;
         if (C < 0x20 && C != '\t' && C != '\n' && C != '\r')
             Forbidden = C;
-        else if (C == 0xEF && I + 2 < AValue.size() && static_cast<unsigned char>(AValue[I + 1]) == 0xBF
+        else if (C == 0xEF && I + 2 < AValue.size()
+            && static_cast<unsigned char>(AValue[I + 1]) == 0xBF
             && (static_cast<unsigned char>(AValue[I + 2]) & 0xFE) == 0xBE)
             Forbidden = 0xFFFE + (static_cast<unsigned char>(AValue[I + 2]) & 1);
         else
             continue;
         throw EEEBServiceError("Ein Text enthält das Zeichen " + CodePointName(Forbidden)
-            + ", das in XML nicht erlaubt ist. Bitte entfernen Sie es, zum Beispiel aus der Begründung.");
+            + ", das in XML nicht erlaubt ist. Bitte entfernen Sie es, zum Beispiel aus der "
+              "Begründung.");
     }
 }
 
@@ -77,11 +81,13 @@ void CheckRejection(const TEEBCreateOptions& AOptions)
     if (Code != "1" && Code != "2" && Code != "3" && Code != "4")
         throw EEEBServiceError("Ungültiger Ablehnungscode: " + Code);
     if (Code == "4" && IsBlank(AOptions.RejectionText))
-        throw EEEBServiceError("Bei Ablehnungsgrund \"Sonstige\" muss eine Begründung angegeben werden.");
+        throw EEEBServiceError(
+            "Bei Ablehnungsgrund \"Sonstige\" muss eine Begründung angegeben werden.");
     // The XJustiz list of rejection reasons knows 1 to 3 only; a court refuses "4".
     if (Code == "4")
-        throw EEEBServiceError("Der Ablehnungsgrund \"Sonstige\" ist im XJustiz-Standard nicht vorgesehen. "
-                               "Bitte wählen Sie einen der drei anderen Gründe und erläutern Sie ihn im Textfeld.");
+        throw EEEBServiceError(
+            "Der Ablehnungsgrund \"Sonstige\" ist im XJustiz-Standard nicht vorgesehen. "
+            "Bitte wählen Sie einen der drei anderen Gründe und erläutern Sie ihn im Textfeld.");
 }
 
 std::chrono::sys_time<std::chrono::milliseconds> NowUtc()
@@ -154,9 +160,9 @@ std::string FormatIsoDateTimeUTC(std::chrono::sys_time<std::chrono::milliseconds
     const auto Day = floor<days>(AUtc);
     const hh_mm_ss Time { AUtc - Day };
     char Buffer[32];
-    std::snprintf(Buffer, sizeof Buffer, "T%02d:%02d:%02d.%03dZ", static_cast<int>(Time.hours().count()),
-        static_cast<int>(Time.minutes().count()), static_cast<int>(Time.seconds().count()),
-        static_cast<int>(Time.subseconds().count()));
+    std::snprintf(Buffer, sizeof Buffer, "T%02d:%02d:%02d.%03dZ",
+        static_cast<int>(Time.hours().count()), static_cast<int>(Time.minutes().count()),
+        static_cast<int>(Time.seconds().count()), static_cast<int>(Time.subseconds().count()));
     return FormatDate(year_month_day(Day)) + Buffer;
 }
 
@@ -165,7 +171,8 @@ std::string FormatIsoDate(TDateTime ADate)
     return FormatDate(std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(ADate)));
 }
 
-void AppendPartnerXml(std::string& ABuilder, const std::string& AIndent, const TEEBPartner& APartner)
+void AppendPartnerXml(
+    std::string& ABuilder, const std::string& AIndent, const TEEBPartner& APartner)
 {
     const char* Element = nullptr;
     const char* DefaultVersion = nullptr;
@@ -179,7 +186,8 @@ void AppendPartnerXml(std::string& ABuilder, const std::string& AIndent, const T
         ABuilder += AIndent + "<tns:sonstige>" + XmlValue(APartner.Value) + "</tns:sonstige>\n";
         return;
     }
-    const std::string Version = IsBlank(APartner.ListVersionID) ? DefaultVersion : XmlValue(APartner.ListVersionID);
+    const std::string Version
+        = IsBlank(APartner.ListVersionID) ? DefaultVersion : XmlValue(APartner.ListVersionID);
     ABuilder += AIndent + "<tns:" + Element + " listVersionID=\"" + Version + "\">\n";
     ABuilder += AIndent + "    <code>" + XmlValue(APartner.Value) + "</code>\n";
     ABuilder += AIndent + "</tns:" + Element + ">\n";
@@ -198,7 +206,8 @@ std::string BuildResponseXml362(const TEEBRequestData& AData, const TEEBCreateOp
     AppendLine(X, 4, std::string("xmlns:tns=\"") + XJustizNamespace + "\"");
     AppendLine(X, 4, "xmlns:din91379=\"urn:xoev-de:kosit:xoev:datentyp:din-91379_2022-08\"");
     AppendLine(X, 4, "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"");
-    AppendLine(X, 4, std::string("xsi:schemaLocation=\"") + XJustizNamespace + " xjustiz_2200_eeb_3_1.xsd\">");
+    AppendLine(X, 4,
+        std::string("xsi:schemaLocation=\"") + XJustizNamespace + " xjustiz_2200_eeb_3_1.xsd\">");
     AppendLine(X, 4, "<tns:nachrichtenkopf xjustizVersion=\"3.6.2\">");
     AppendElement(X, 8, "erstellungszeitpunkt", FormatIsoDateTimeUTC(NowUtc()));
 
@@ -248,8 +257,9 @@ std::string BuildResponseXml362(const TEEBRequestData& AData, const TEEBCreateOp
     return X;
 }
 
-void TEEBService::CreateResponseFile(const std::string& AInputXJustizFile, const std::string& AOutputXmlFile,
-    const std::string& AOutputPdfFile, const TEEBCreateOptions& AOptions)
+void TEEBService::CreateResponseFile(const std::string& AInputXJustizFile,
+    const std::string& AOutputXmlFile, const std::string& AOutputPdfFile,
+    const TEEBCreateOptions& AOptions)
 {
     if (IsBlank(AOutputXmlFile))
         throw EEEBServiceError("Keine XML-Ausgabedatei übergeben.");
@@ -262,6 +272,6 @@ void TEEBService::CreateResponseFile(const std::string& AInputXJustizFile, const
     ForceDirectoriesOf(AOutputXmlFile);
     WriteFileAtomic(AOutputXmlFile, "\xEF\xBB\xBF" + Xml);
 
-    // The acknowledgement PDF follows here once the PDF unit is wired in.
-    (void)AOutputPdfFile;
+    if (AOptions.CreatePdf)
+        TEEBPdfBuilder::BuildPdf(Data, AOptions, AOutputPdfFile);
 }

@@ -112,7 +112,8 @@ TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName);
 std::string BuildResponseXml362(const TEEBRequestData& AData, const TEEBCreateOptions& AOptions);
 
 // Appends the one or three lines of a partner, each prefixed with AIndent.
-void AppendPartnerXml(std::string& ABuilder, const std::string& AIndent, const TEEBPartner& APartner);
+void AppendPartnerXml(
+    std::string& ABuilder, const std::string& AIndent, const TEEBPartner& APartner);
 
 // Escapes & < > " ' for XML text and attribute values.
 std::string XmlEscape(const std::string& AText);

@@ -7,17 +7,26 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-bool IsControlOrBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
+bool IsControlOrBlank(char C)
+{
+    return static_cast<unsigned char>(C) <= 32;
+}
 
-char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
+char UpperAscii(char C)
+{
+    return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
+}
 
-std::string SystemReason(int AErrno) { return std::strerror(AErrno); }
+std::string SystemReason(int AErrno)
+{
+    return std::strerror(AErrno);
+}
 
 [[noreturn]] void ThrowFileError(const char* AWhat, const std::string& AFileName, int AErrno)
 {
@@ -27,7 +36,10 @@ std::string SystemReason(int AErrno) { return std::strerror(AErrno); }
 // Closes a POSIX file descriptor on every path.
 class TFd {
 public:
-    explicit TFd(int AFd) : FFd(AFd) { }
+    explicit TFd(int AFd)
+        : FFd(AFd)
+    {
+    }
     ~TFd()
     {
         if (FFd >= 0)
@@ -134,7 +146,8 @@ std::string_view DecodeUtf8Strict(std::string_view ABytes)
         ABytes.remove_prefix(3);
     const std::size_t Bad = FindInvalidUtf8(ABytes);
     if (Bad != std::string_view::npos)
-        throw EEncodingError("Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte "
+        throw EEncodingError(
+            "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte "
             + std::to_string(Bad + 1) + ".");
     return ABytes;
 }
@@ -211,7 +224,7 @@ std::string ReadFileBytes(const std::string& AFileName)
     TFd Fd(::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (Fd.Get() < 0)
         ThrowFileError("Die Datei kann nicht geöffnet werden", AFileName, errno);
-    struct stat St {};
+    struct stat St { };
     if (::fstat(Fd.Get(), &St) != 0)
         ThrowFileError("Die Datei kann nicht gelesen werden", AFileName, errno);
     std::string Bytes;
@@ -233,7 +246,7 @@ std::string ReadFileBytes(const std::string& AFileName)
 
 bool FileExists(const std::string& AFileName)
 {
-    struct stat St {};
+    struct stat St { };
     return ::stat(AFileName.c_str(), &St) == 0 && S_ISREG(St.st_mode);
 }
 

@@ -11,9 +11,15 @@
 
 namespace {
 
-const char* AsChars(const xmlChar* AText) { return reinterpret_cast<const char*>(AText); }
+const char* AsChars(const xmlChar* AText)
+{
+    return reinterpret_cast<const char*>(AText);
+}
 
-bool IsElement(const xmlNode* ANode) { return ANode->type == XML_ELEMENT_NODE; }
+bool IsElement(const xmlNode* ANode)
+{
+    return ANode->type == XML_ELEMENT_NODE;
+}
 
 // Nothing is ever fetched while parsing: every external resource resolves to nothing.
 xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr)
@@ -142,15 +148,16 @@ using TCtxtPtr = std::unique_ptr<xmlParserCtxt, TCtxtFree>;
         Message.pop_back();
     std::string Where;
     if (Err && Err->line > 0)
-        Where = " (Zeile " + std::to_string(Err->line) + ", Spalte " + std::to_string(Err->int2) + ")";
+        Where = " (Zeile " + std::to_string(Err->line) + ", Spalte " + std::to_string(Err->int2)
+            + ")";
     throw EXMLParseError("Die Datei ist kein wohlgeformtes XML: " + Message + Where);
 }
 
 // No network, no DTD loading, no entity substitution; errors are taken from the context
 // instead of being printed. Compact nodes and dropping blank-only text at parse time
 // only save memory: the white-space pass drops every such node anyway.
-constexpr int ParseOptions
-    = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
+constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING
+    | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
 
 TXmlDocument FinishParse(xmlParserCtxt* ACtxt, xmlDoc* ADoc)
 {
@@ -164,7 +171,10 @@ TXmlDocument FinishParse(xmlParserCtxt* ACtxt, xmlDoc* ADoc)
 
 } // namespace
 
-TXmlNode TXmlDocument::DocumentElement() const { return FDoc ? xmlDocGetRootElement(FDoc.get()) : nullptr; }
+TXmlNode TXmlDocument::DocumentElement() const
+{
+    return FDoc ? xmlDocGetRootElement(FDoc.get()) : nullptr;
+}
 
 TXmlDocument ParseXmlText(std::string_view AUtf8Text)
 {
@@ -187,7 +197,8 @@ TXmlDocument ParseXmlFile(const std::string& AFileName)
     if (!Ctxt)
         throw std::bad_alloc();
     TMemoryReader Reader { Bytes };
-    xmlDoc* Doc = xmlCtxtReadIO(Ctxt.get(), TMemoryReader::Read, nullptr, &Reader, nullptr, nullptr, ParseOptions);
+    xmlDoc* Doc = xmlCtxtReadIO(
+        Ctxt.get(), TMemoryReader::Read, nullptr, &Reader, nullptr, nullptr, ParseOptions);
     return FinishParse(Ctxt.get(), Doc);
 }
 
@@ -209,9 +220,11 @@ std::string ElementText(TXmlNode ANode)
     if (!ANode || !ANode->children)
         return {};
     const xmlNode* Child = ANode->children;
-    if (Child == ANode->last && (Child->type == XML_TEXT_NODE || Child->type == XML_CDATA_SECTION_NODE))
+    if (Child == ANode->last
+        && (Child->type == XML_TEXT_NODE || Child->type == XML_CDATA_SECTION_NODE))
         return Child->content ? AsChars(Child->content) : "";
-    throw EXMLDocError("Element \"" + QualifiedNameOf(ANode) + "\" does not contain a single text node");
+    throw EXMLDocError(
+        "Element \"" + QualifiedNameOf(ANode) + "\" does not contain a single text node");
 }
 
 std::optional<std::string> AttributeValue(TXmlNode ANode, const char* AName)
@@ -244,7 +257,8 @@ std::string_view LocalNameView(TXmlNode ANode)
     constexpr std::string_view Absender = "absender.", Empfaenger = "empfaenger.";
     if (Name.size() >= Absender.size() && SameText(Name.substr(0, Absender.size()), Absender))
         Name.remove_prefix(Absender.size());
-    else if (Name.size() >= Empfaenger.size() && SameText(Name.substr(0, Empfaenger.size()), Empfaenger))
+    else if (Name.size() >= Empfaenger.size()
+        && SameText(Name.substr(0, Empfaenger.size()), Empfaenger))
         Name.remove_prefix(Empfaenger.size());
     return Name;
 }
@@ -272,12 +286,16 @@ TXmlNode NextElementInTree(TXmlNode ANode, TXmlNode ARoot)
 
 bool IsReportElement(std::string_view ALocalName)
 {
-    return SameText(ALocalName, "akte") || SameText(ALocalName, "teilakte") || SameText(ALocalName, "dokument");
+    return SameText(ALocalName, "akte") || SameText(ALocalName, "teilakte")
+        || SameText(ALocalName, "dokument");
 }
 
 } // namespace
 
-std::string LocalNameOf(TXmlNode ANode) { return ANode ? std::string(LocalNameView(ANode)) : std::string(); }
+std::string LocalNameOf(TXmlNode ANode)
+{
+    return ANode ? std::string(LocalNameView(ANode)) : std::string();
+}
 
 TXmlNode FirstElementChild(TXmlNode ANode)
 {
@@ -306,7 +324,10 @@ TXmlNode FindNodeByLocalName(TXmlNode AStart, std::string_view AName)
     return nullptr;
 }
 
-std::string TextOfNode(TXmlNode ANode) { return ANode ? Trim(ElementText(ANode)) : std::string(); }
+std::string TextOfNode(TXmlNode ANode)
+{
+    return ANode ? Trim(ElementText(ANode)) : std::string();
+}
 
 std::string ChildTextByLocalName(TXmlNode AStart, std::string_view AName)
 {
@@ -324,11 +345,15 @@ std::string CodeOrTextByLocalName(TXmlNode AStart, std::string_view AName)
 
 bool IsEEBRequiredNode(TXmlNode ANode)
 {
-    const std::string Flag = LowerAscii(ChildTextByLocalName(ANode, "ruecksendungEEB.erforderlich"));
+    const std::string Flag
+        = LowerAscii(ChildTextByLocalName(ANode, "ruecksendungEEB.erforderlich"));
     return Flag == "true" || Flag == "1";
 }
 
-bool HasEEBRequired(TXmlNode ANode) { return IsEEBRequiredNode(ANode); }
+bool HasEEBRequired(TXmlNode ANode)
+{
+    return IsEEBRequiredNode(ANode);
+}
 
 TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName)
 {

@@ -18,7 +18,10 @@ using TXmlNode = const xmlNode*;
 // Owns one parsed document.
 class TXmlDocument {
 public:
-    explicit TXmlDocument(xmlDoc* ADoc) : FDoc(ADoc) { }
+    explicit TXmlDocument(xmlDoc* ADoc)
+        : FDoc(ADoc)
+    {
+    }
     // The root element, or nullptr.
     TXmlNode DocumentElement() const;
 

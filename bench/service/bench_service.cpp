@@ -51,14 +51,17 @@ std::string Request(int ADocuments)
         X += R"(            <tns:dokument>
                 <tns:identifikation>
                     <tns:id>7c9e6679-7425-40de-944b-e07fc1f90ae7</tns:id>
-                    <tns:nummerImUebergeordnetenContainer>)" + N + R"(</tns:nummerImUebergeordnetenContainer>
+                    <tns:nummerImUebergeordnetenContainer>)"
+            + N + R"(</tns:nummerImUebergeordnetenContainer>
                 </tns:identifikation>
                 <tns:datumDesSchreibens>2026-12-01</tns:datumDesSchreibens>
                 <tns:xjustiz.fachspezifischeDaten>
                     <tns:dokumentklasse listVersionID="1.3"><code>Schriftsatz</code></tns:dokumentklasse>
-                    <tns:anzeigename>Schriftsatz vom 1. Dezember 2026, Anlage )" + N + R"(</tns:anzeigename>
+                    <tns:anzeigename>Schriftsatz vom 1. Dezember 2026, Anlage )"
+            + N + R"(</tns:anzeigename>
                     <tns:datei>
-                        <tns:dateiname>anlage_)" + N + R"(.pdf</tns:dateiname>
+                        <tns:dateiname>anlage_)"
+            + N + R"(.pdf</tns:dateiname>
                         <tns:bestandteil listVersionID="2.5"><code>001</code></tns:bestandteil>
                     </tns:datei>
                     <tns:ruecksendungEEB.erforderlich>true</tns:ruecksendungEEB.erforderlich>
@@ -66,7 +69,8 @@ std::string Request(int ADocuments)
             </tns:dokument>
 )";
     }
-    X += "        </tns:akte>\n    </tns:schriftgutobjekte>\n</tns:nachricht.gds.uebermittlungSchriftgutobjekte.0005005>\n";
+    X += "        </tns:akte>\n    "
+         "</tns:schriftgutobjekte>\n</tns:nachricht.gds.uebermittlungSchriftgutobjekte.0005005>\n";
     return X;
 }
 

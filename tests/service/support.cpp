@@ -53,9 +53,7 @@ std::string RequestXml(const std::string& AHeaderExtra, const std::string& ABody
            "<tns:nachricht xmlns:tns=\"http://www.xjustiz.de\">\n"
            "  <tns:nachrichtenkopf>\n"
            "    <tns:eigeneNachrichtenID>abc-123</tns:eigeneNachrichtenID>\n"
-        + AHeaderExtra
-        + "  </tns:nachrichtenkopf>\n"
-        + ABodyExtra
+        + AHeaderExtra + "  </tns:nachrichtenkopf>\n" + ABodyExtra
         + "  <tns:ruecksendungEEB.erforderlich>true</tns:ruecksendungEEB.erforderlich>\n"
           "</tns:nachricht>\n";
 }
@@ -101,7 +99,8 @@ std::string SchemaErrors(const std::string& AXml, std::string& ASkipReason)
         return "";
     }
     std::string Errors;
-    xmlDocPtr Doc = xmlReadMemory(AXml.data(), static_cast<int>(AXml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    xmlDocPtr Doc = xmlReadMemory(
+        AXml.data(), static_cast<int>(AXml.size()), nullptr, nullptr, XML_PARSE_NONET);
     if (!Doc)
         return "not well-formed";
     xmlSchemaValidCtxtPtr Valid = xmlSchemaNewValidCtxt(Schema);

@@ -20,12 +20,10 @@ TEST(Navigation, LocalNameDropsPrefixAndOneDirectionWord)
         { "<tns:nachrichtenkopf xmlns:tns='urn:x'/>", "nachrichtenkopf" },
         { "<nachrichtenkopf/>", "nachrichtenkopf" },
         { "<tns:absender.gericht xmlns:tns='urn:x'/>", "gericht" },
-        { "<absender.gericht/>", "gericht" },
-        { "<Empfaenger.Gericht/>", "Gericht" },
+        { "<absender.gericht/>", "gericht" }, { "<Empfaenger.Gericht/>", "Gericht" },
         { "<absender.empfaenger.gericht/>", "empfaenger.gericht" },
         { "<aktenzeichen.absender/>", "aktenzeichen.absender" },
-        { "<a:b:c xmlns:a='urn:x'/>", "b:c" },
-        { "<a:b:c/>", "b:c" }, // undeclared prefix
+        { "<a:b:c xmlns:a='urn:x'/>", "b:c" }, { "<a:b:c/>", "b:c" }, // undeclared prefix
     };
     for (const Case& C : Cases)
         EXPECT_EQ(LocalNameOf(TParsed(C.Element).Root), C.Local) << C.Element;
@@ -82,7 +80,7 @@ TEST(Navigation, ElementTextRule)
         { "<v>  x  </v>", "x" },
         { "<v><![CDATA[  y  ]]></v>", "y" },
         { "<v>a  b</v>", "a  b" },
-        { "<v>\xC2\xA0z\xE3\x80\x80</v>", "z" },  // no-break and ideographic space go
+        { "<v>\xC2\xA0z\xE3\x80\x80</v>", "z" }, // no-break and ideographic space go
         { "<v>x<!--c--></v>", nullptr },
         { "<v>text<i/></v>", nullptr },
         { "<v><i/></v>", nullptr },
@@ -104,10 +102,14 @@ TEST(Navigation, ElementTextRule)
 
 TEST(Navigation, CodeOrTextPrefersTheDirectCodeChild)
 {
-    EXPECT_EQ(CodeOrTextByLocalName(TParsed("<r><k><name>N</name><x:CODE xmlns:x='u'> 1 </x:CODE></k></r>").Root, "k"), "1");
+    EXPECT_EQ(
+        CodeOrTextByLocalName(
+            TParsed("<r><k><name>N</name><x:CODE xmlns:x='u'> 1 </x:CODE></k></r>").Root, "k"),
+        "1");
     EXPECT_EQ(CodeOrTextByLocalName(TParsed("<r><k> text </k></r>").Root, "k"), "text");
     EXPECT_EQ(CodeOrTextByLocalName(TParsed("<r/>").Root, "k"), "");
-    EXPECT_THROW(CodeOrTextByLocalName(TParsed("<r><k><i><code>1</code></i></k></r>").Root, "k"), EXMLDocError);
+    EXPECT_THROW(CodeOrTextByLocalName(TParsed("<r><k><i><code>1</code></i></k></r>").Root, "k"),
+        EXMLDocError);
 }
 
 TEST(Navigation, EEBRequestFlag)
@@ -117,17 +119,10 @@ TEST(Navigation, EEBRequestFlag)
         bool Required;
     };
     const Case Cases[] = {
-        { "<f> 1 </f>", true },
-        { "<f>TRUE</f>", true },
-        { "<f>True</f>", true },
-        { "<f>true\n</f>", true },
-        { "<f>yes</f>", false },
-        { "<f>false</f>", false },
-        { "<f>0</f>", false },
-        { "<f>01</f>", false },
-        { "<f>1.0</f>", false },
-        { "<f></f>", false },
-        { "", false },
+        { "<f> 1 </f>", true }, { "<f>TRUE</f>", true }, { "<f>True</f>", true },
+        { "<f>true\n</f>", true }, { "<f>yes</f>", false }, { "<f>false</f>", false },
+        { "<f>0</f>", false }, { "<f>01</f>", false }, { "<f>1.0</f>", false },
+        { "<f></f>", false }, { "", false },
         { "<f>false</f><f>true</f>", false }, // only the first flag counts
     };
     for (const Case& C : Cases) {
@@ -141,17 +136,22 @@ TEST(Navigation, EEBRequestFlag)
         EXPECT_EQ(IsEEBRequiredNode(P.Root), C.Required) << C.Body;
     }
     try {
-        HasEEBRequired(TParsed("<m><t:ruecksendungEEB.erforderlich xmlns:t='u'><i/></t:ruecksendungEEB.erforderlich></m>").Root);
+        HasEEBRequired(TParsed("<m><t:ruecksendungEEB.erforderlich "
+                               "xmlns:t='u'><i/></t:ruecksendungEEB.erforderlich></m>")
+                           .Root);
         FAIL() << "no error";
     } catch (const EXMLDocError& E) {
-        EXPECT_STREQ(E.what(), "Element \"t:ruecksendungEEB.erforderlich\" does not contain a single text node");
+        EXPECT_STREQ(E.what(),
+            "Element \"t:ruecksendungEEB.erforderlich\" does not contain a single text node");
     }
 }
 
 TEST(XmlLayer, ParsingIsSafeAndUtf8)
 {
     // The declared encoding is ignored: the text is UTF-8 already.
-    EXPECT_EQ(TextOfNode(TParsed("<?xml version='1.0' encoding='ISO-8859-1'?><v>\xC3\xA4</v>").Root), "\xC3\xA4");
+    EXPECT_EQ(
+        TextOfNode(TParsed("<?xml version='1.0' encoding='ISO-8859-1'?><v>\xC3\xA4</v>").Root),
+        "\xC3\xA4");
     // Line ends inside text and CDATA arrive as one line feed.
     EXPECT_EQ(TextOfNode(TParsed("<v>a\r\nb\rc</v>").Root), "a\nb\nc");
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-const char* const NoFlag = "Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.";
+const char* const NoFlag
+    = "Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.";
 const char* const NoId = "Die ursprüngliche eigeneNachrichtenID fehlt im hinlaufenden eEB.";
 
 const std::string Flag = "<ruecksendungEEB.erforderlich>true</ruecksendungEEB.erforderlich>";
@@ -32,13 +33,23 @@ TEST(Reader, RefusesBadInputInOrder)
         { "empty file", "", "Die XJustiz-Datei ist leer." },
         { "white space", " \r\n\t ", "Die XJustiz-Datei ist leer." },
         { "byte-order mark only", "\xEF\xBB\xBF", "Die XJustiz-Datei ist leer." },
-        { "no flag at all", "<m><nachrichtenkopf><eigeneNachrichtenID>1</eigeneNachrichtenID></nachrichtenkopf></m>", NoFlag },
-        { "first flag says no", "<m><ruecksendungEEB.erforderlich>false</ruecksendungEEB.erforderlich>" + Flag + "</m>", NoFlag },
+        { "no flag at all",
+            "<m><nachrichtenkopf><eigeneNachrichtenID>1</eigeneNachrichtenID></nachrichtenkopf></"
+            "m>",
+            NoFlag },
+        { "first flag says no",
+            "<m><ruecksendungEEB.erforderlich>false</ruecksendungEEB.erforderlich>" + Flag + "</m>",
+            NoFlag },
         { "neither flag nor header", "<m/>", NoFlag },
         { "flag without header", "<m>" + Flag + "</m>", "XJustiz-Nachrichtenkopf nicht gefunden." },
         { "no message id", "<m><nachrichtenkopf/>" + Flag + "</m>", NoId },
-        { "blank message id", "<m><nachrichtenkopf><eigeneNachrichtenID> \xC2\xA0</eigeneNachrichtenID></nachrichtenkopf>" + Flag + "</m>", NoId },
-        { "read error before missing id", "<m><nachrichtenkopf/><kurzrubrum>a<b/></kurzrubrum>" + Flag + "</m>",
+        { "blank message id",
+            "<m><nachrichtenkopf><eigeneNachrichtenID> "
+            "\xC2\xA0</eigeneNachrichtenID></nachrichtenkopf>"
+                + Flag + "</m>",
+            NoId },
+        { "read error before missing id",
+            "<m><nachrichtenkopf/><kurzrubrum>a<b/></kurzrubrum>" + Flag + "</m>",
             "Element \"kurzrubrum\" does not contain a single text node" },
     };
     for (const Case& C : Cases)
@@ -49,7 +60,9 @@ TEST(Reader, DecoderAndParserErrorsPassThrough)
 {
     TTempDir Dir;
     EXPECT_THROW(LoadRequestDataFromFile(Dir.Write("a.xml", "<m>\xFF</m>")), EEncodingError);
-    EXPECT_THROW(LoadRequestDataFromFile(Dir.Write("b.xml", std::string("\xFF\xFE<\0m\0/\0>\0", 10))), EEncodingError);
+    EXPECT_THROW(
+        LoadRequestDataFromFile(Dir.Write("b.xml", std::string("\xFF\xFE<\0m\0/\0>\0", 10))),
+        EEncodingError);
     EXPECT_THROW(LoadRequestDataFromFile(Dir.Write("c.xml", "<m>" + Flag)), EXMLParseError);
 }
 
@@ -79,7 +92,8 @@ TEST(Reader, ByteOrderMarkIsSkipped)
 {
     TTempDir Dir;
     const std::string Xml = RequestXml("<tns:kurzrubrum>\xC3\x84 ./. B</tns:kurzrubrum>");
-    EXPECT_EQ(LoadRequestDataFromFile(Dir.Write("bom.xml", "\xEF\xBB\xBF" + Xml)).Kurzrubrum, "\xC3\x84 ./. B");
+    EXPECT_EQ(LoadRequestDataFromFile(Dir.Write("bom.xml", "\xEF\xBB\xBF" + Xml)).Kurzrubrum,
+        "\xC3\x84 ./. B");
 }
 
 TEST(Reader, HeaderFieldsOfAnOlderMessage)
@@ -111,32 +125,50 @@ TEST(Reader, Partners)
         TEEBPartner Partner;
     };
     const Case Cases[] = {
-        { "court with prefix", "<t:absender.gericht xmlns:t='u' listVersionID='3.7'><code>B1400S</code></t:absender.gericht>", { epGericht, "B1400S", "3.7" } },
-        { "court, other word", "<empfaenger.gericht><code>X</code></empfaenger.gericht>", { epGericht, "X", "" } },
+        { "court with prefix",
+            "<t:absender.gericht xmlns:t='u' "
+            "listVersionID='3.7'><code>B1400S</code></t:absender.gericht>",
+            { epGericht, "B1400S", "3.7" } },
+        { "court, other word", "<empfaenger.gericht><code>X</code></empfaenger.gericht>",
+            { epGericht, "X", "" } },
         { "court, capitalised", "<Gericht><CODE> Y </CODE></Gericht>", { epGericht, "Y", "" } },
-        { "pension body", "<absender.rvTraeger listVersionID='2.0'><code>10</code></absender.rvTraeger>", { epRvTraeger, "10", "2.0" } },
-        { "tax office", "<finanzbehoerde><code>2801</code></finanzbehoerde>", { epFinanzbehoerde, "2801", "" } },
-        { "other kind keeps its code", "<polizeibehoerde><code>P1</code></polizeibehoerde>", { epSonstige, "P1", "" } },
-        { "prefixed or mis-cased version is not read", "<gericht xmlns:t='u' t:listVersionID='1' listversionid='2'><code>Z</code></gericht>", { epGericht, "Z", "" } },
+        { "pension body",
+            "<absender.rvTraeger listVersionID='2.0'><code>10</code></absender.rvTraeger>",
+            { epRvTraeger, "10", "2.0" } },
+        { "tax office", "<finanzbehoerde><code>2801</code></finanzbehoerde>",
+            { epFinanzbehoerde, "2801", "" } },
+        { "other kind keeps its code", "<polizeibehoerde><code>P1</code></polizeibehoerde>",
+            { epSonstige, "P1", "" } },
+        { "prefixed or mis-cased version is not read",
+            "<gericht xmlns:t='u' t:listVersionID='1' listversionid='2'><code>Z</code></gericht>",
+            { epGericht, "Z", "" } },
         { "empty choice", "", {} },
         { "comment only", "<!-- nothing -->", {} },
     };
     for (const Case& C : Cases) {
         TTempDir Dir;
-        const auto Data = LoadRequestDataFromFile(
-            Dir.Write("in.xml", RequestXml("<auswahl_absender>" + C.Choice + "</auswahl_absender>")));
+        const auto Data = LoadRequestDataFromFile(Dir.Write(
+            "in.xml", RequestXml("<auswahl_absender>" + C.Choice + "</auswahl_absender>")));
         EXPECT_EQ(Data.AbsenderHin, C.Partner) << C.Name;
     }
     TTempDir Dir;
     // A choice outside the header is not the sender.
-    EXPECT_EQ(LoadRequestDataFromFile(Dir.Write("out.xml", RequestXml("", "<auswahl_absender><gericht>G</gericht></auswahl_absender>"))).AbsenderHin, TEEBPartner {});
-    EXPECT_THROW(LoadRequestDataFromFile(Dir.Write("bad.xml", RequestXml("<auswahl_absender><sonstige><name>N</name></sonstige></auswahl_absender>"))), EXMLDocError);
+    EXPECT_EQ(LoadRequestDataFromFile(
+                  Dir.Write("out.xml",
+                      RequestXml("", "<auswahl_absender><gericht>G</gericht></auswahl_absender>")))
+                  .AbsenderHin,
+        TEEBPartner {});
+    EXPECT_THROW(
+        LoadRequestDataFromFile(Dir.Write("bad.xml",
+            RequestXml(
+                "<auswahl_absender><sonstige><name>N</name></sonstige></auswahl_absender>"))),
+        EXMLDocError);
 }
 
 std::string Doc(const std::string& AFlag, const std::string& AInner = "")
 {
-    return "<dokument>" + AInner + "<xjustiz.fachspezifischeDaten><ruecksendungEEB.erforderlich>" + AFlag
-        + "</ruecksendungEEB.erforderlich></xjustiz.fachspezifischeDaten></dokument>";
+    return "<dokument>" + AInner + "<xjustiz.fachspezifischeDaten><ruecksendungEEB.erforderlich>"
+        + AFlag + "</ruecksendungEEB.erforderlich></xjustiz.fachspezifischeDaten></dokument>";
 }
 
 std::vector<TEEBReportItem> Items(const std::string& ABody)
@@ -148,17 +180,22 @@ std::vector<TEEBReportItem> Items(const std::string& ABody)
 
 TEST(Reader, ReportItemsFollowTheFirstFlagInsideEachElement)
 {
-    const std::string D1 = "<identifikation><nummerImUebergeordnetenContainer>1</nummerImUebergeordnetenContainer></identifikation>";
-    const std::string D2 = "<identifikation><nummerImUebergeordnetenContainer>2</nummerImUebergeordnetenContainer></identifikation>";
+    const std::string D1 = "<identifikation><nummerImUebergeordnetenContainer>1</"
+                           "nummerImUebergeordnetenContainer></identifikation>";
+    const std::string D2 = "<identifikation><nummerImUebergeordnetenContainer>2</"
+                           "nummerImUebergeordnetenContainer></identifikation>";
     auto Numbers = [](const std::vector<TEEBReportItem>& AItems) {
         std::string Result;
         for (const auto& Item : AItems)
             Result += Item.Typ + Item.Nr + " ";
         return Result;
     };
-    EXPECT_EQ(Numbers(Items("<akte>" + Doc("true", D1) + Doc("false", D2) + "</akte>")), "akte1 dokument1 ");
-    EXPECT_EQ(Numbers(Items("<akte>" + Doc("false", D1) + Doc("true", D2) + "</akte>")), "dokument2 ");
-    EXPECT_EQ(Numbers(Items("<Akte><teilakte>" + Doc("1", D1) + "</teilakte></Akte>")), "Akte1 teilakte1 dokument1 ");
+    EXPECT_EQ(Numbers(Items("<akte>" + Doc("true", D1) + Doc("false", D2) + "</akte>")),
+        "akte1 dokument1 ");
+    EXPECT_EQ(
+        Numbers(Items("<akte>" + Doc("false", D1) + Doc("true", D2) + "</akte>")), "dokument2 ");
+    EXPECT_EQ(Numbers(Items("<Akte><teilakte>" + Doc("1", D1) + "</teilakte></Akte>")),
+        "Akte1 teilakte1 dokument1 ");
 }
 
 TEST(Reader, ReportItemFields)
@@ -171,16 +208,24 @@ TEST(Reader, ReportItemFields)
     const std::string FlagF = "<ruecksendungEEB.erforderlich>true</ruecksendungEEB.erforderlich>";
     const Case Cases[] = {
         { "akte without own data takes the first inner values",
-            "<akte><dokument><nummerImUebergeordnetenContainer>7</nummerImUebergeordnetenContainer><datumDesSchreibens>2024-03-05</datumDesSchreibens>" + FlagF + "</dokument></akte>",
+            "<akte><dokument><nummerImUebergeordnetenContainer>7</"
+            "nummerImUebergeordnetenContainer><datumDesSchreibens>2024-03-05</datumDesSchreibens>"
+                + FlagF + "</dokument></akte>",
             { "7", "akte", "2024-03-05", "" } },
         { "display name, class code",
-            "<dokument><xjustiz.fachspezifischeDaten><anzeigename> Klage </anzeigename><dateiname>k.pdf</dateiname><dokumentklasse listVersionID='1'><code>001</code></dokumentklasse>" + FlagF + "</xjustiz.fachspezifischeDaten></dokument>",
+            "<dokument><xjustiz.fachspezifischeDaten><anzeigename> Klage "
+            "</anzeigename><dateiname>k.pdf</dateiname><dokumentklasse "
+            "listVersionID='1'><code>001</code></dokumentklasse>"
+                + FlagF + "</xjustiz.fachspezifischeDaten></dokument>",
             { "", "001", "", "Klage" } },
         { "file name, document type text",
-            "<dokument><xjustiz.fachspezifischeDaten><datei><dateiname>k.pdf</dateiname></datei><dokumententyp>Schriftsatz</dokumententyp>" + FlagF + "</xjustiz.fachspezifischeDaten></dokument>",
+            "<dokument><xjustiz.fachspezifischeDaten><datei><dateiname>k.pdf</dateiname></"
+            "datei><dokumententyp>Schriftsatz</dokumententyp>"
+                + FlagF + "</xjustiz.fachspezifischeDaten></dokument>",
             { "", "Schriftsatz", "", "k.pdf" } },
         { "no class or type: the element name",
-            "<x:Dokument xmlns:x='u'><x:xjustiz.fachspezifischeDaten>" + FlagF + "</x:xjustiz.fachspezifischeDaten></x:Dokument>",
+            "<x:Dokument xmlns:x='u'><x:xjustiz.fachspezifischeDaten>" + FlagF
+                + "</x:xjustiz.fachspezifischeDaten></x:Dokument>",
             { "", "Dokument", "", "" } },
     };
     for (const Case& C : Cases) {
@@ -197,12 +242,14 @@ TEST(Reader, CurrentHeaderBlocksAreReadWhereTheOlderFieldsAreMissing)
     const TEEBRequestData Data = LoadRequestDataFromFile(File);
     EXPECT_EQ(Data.OriginalOwnMessageID, "0f8fad5b-d9cb-469f-a165-70867728950e");
     EXPECT_EQ(Data.AbsenderHin, (TEEBPartner { epGericht, "B1400S", "3.6" }));
-    EXPECT_EQ(Data.EmpfaengerHin, (TEEBPartner { epSonstige, "Rechtsanwältin Erika Mustermann", "" }));
+    EXPECT_EQ(
+        Data.EmpfaengerHin, (TEEBPartner { epSonstige, "Rechtsanwältin Erika Mustermann", "" }));
     EXPECT_EQ(Data.AktenzeichenAbsenderHin, "3 C 123/26");
     EXPECT_EQ(Data.AktenzeichenEmpfaengerHin, "MU-2026-0815");
     EXPECT_EQ(Data.Kurzrubrum, "Meier ./. Schulze");
     ASSERT_EQ(Data.ReportItems.size(), 1u);
-    EXPECT_EQ(Data.ReportItems[0], (TEEBReportItem { "1", "Ladung", "2026-12-01", "Ladung zum Termin" }));
+    EXPECT_EQ(
+        Data.ReportItems[0], (TEEBReportItem { "1", "Ladung", "2026-12-01", "Ladung zum Termin" }));
 }
 
 TEST(Reader, PublicSamples)
@@ -220,7 +267,8 @@ TEST(Reader, PublicSamples)
     ASSERT_EQ(Data.ReportItems.size(), 1u);
     EXPECT_EQ(Data.ReportItems[0], (TEEBReportItem { "1", "001", "", "Testdokumentname 01" }));
 
-    for (const char* Refused : { "samples/xjustiz_nachricht_kein_eeb_v3_2.xml", "samples/xjustiz_nachricht_kein_eeb_v2_4.xml" }) {
+    for (const char* Refused : { "samples/xjustiz_nachricht_kein_eeb_v3_2.xml",
+             "samples/xjustiz_nachricht_kein_eeb_v2_4.xml" }) {
         try {
             LoadRequestDataFromFile(XJustizPath(Refused));
             ADD_FAILURE() << Refused;

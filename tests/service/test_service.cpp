@@ -31,7 +31,8 @@ TEST(Service, WritesTheAnswerInItsFileForm)
 {
     TTempDir Dir;
     const std::string In = Dir.Write("in.xml", RequestXml());
-    const std::string Out = Dir.Path("neu/tief/xjustiz_nachricht.xml"); // folders created on the way
+    const std::string Out
+        = Dir.Path("neu/tief/xjustiz_nachricht.xml"); // folders created on the way
     TEEBService::CreateResponseFile(In, Out, "", XmlOnly());
 
     const std::string Bytes = ReadAll(Out);
@@ -57,12 +58,16 @@ TEST(Service, OutputPathsAreCheckedBeforeTheInput)
     };
     const Case Cases[] = {
         { "blank XML path", " \t", "a.pdf", WithPdf, "Keine XML-Ausgabedatei übergeben." },
-        { "PDF wanted, blank PDF path", Dir.Path("a.xml"), " ", WithPdf, "Keine PDF-Ausgabedatei übergeben." },
+        { "PDF wanted, blank PDF path", Dir.Path("a.xml"), " ", WithPdf,
+            "Keine PDF-Ausgabedatei übergeben." },
         { "no PDF wanted: its path is not looked at", Dir.Path("a.xml"), "", XmlOnly(),
             "XJustiz-Datei nicht gefunden: " + Missing },
     };
     for (const Case& C : Cases)
-        EXPECT_EQ(ErrorOf([&] { TEEBService::CreateResponseFile(Missing, C.Xml, C.Pdf, C.Options); }), C.Message) << C.Name;
+        EXPECT_EQ(
+            ErrorOf([&] { TEEBService::CreateResponseFile(Missing, C.Xml, C.Pdf, C.Options); }),
+            C.Message)
+            << C.Name;
     EXPECT_FALSE(std::filesystem::exists(Dir.Path("a.xml")));
 }
 
@@ -85,7 +90,9 @@ TEST(Service, RefusalsLeaveAnExistingAnswerUntouched)
         EXPECT_EQ(ReadAll(Out), "old answer") << C.Name;
     }
     // A refused input is reported before a refused rejection.
-    EXPECT_EQ(ErrorOf([&] { TEEBService::CreateResponseFile(Cases[0].Input, Out, "", XmlOnly(false, "7")); }),
+    EXPECT_EQ(ErrorOf([&] {
+        TEEBService::CreateResponseFile(Cases[0].Input, Out, "", XmlOnly(false, "7"));
+    }),
         "Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.");
 }
 
@@ -94,7 +101,8 @@ TEST(Service, AnswerMayReplaceTheIncomingMessage)
     TTempDir Dir;
     const std::string File = Dir.Write("xjustiz_nachricht.xml", RequestXml());
     TEEBService::CreateResponseFile(File, File, "", XmlOnly());
-    EXPECT_NE(ReadAll(File).find("<tns:fremdeNachrichtenID>abc-123</tns:fremdeNachrichtenID>"), std::string::npos);
+    EXPECT_NE(ReadAll(File).find("<tns:fremdeNachrichtenID>abc-123</tns:fremdeNachrichtenID>"),
+        std::string::npos);
 }
 
 TEST(Service, FailedWriteReportsTheFileErrorAndLeavesNoTrace)
@@ -102,7 +110,8 @@ TEST(Service, FailedWriteReportsTheFileErrorAndLeavesNoTrace)
     TTempDir Dir;
     const std::string In = Dir.Write("in.xml", RequestXml());
     std::filesystem::create_directories(Dir.Path("answer.xml/inner"));
-    EXPECT_THROW(TEEBService::CreateResponseFile(In, Dir.Path("answer.xml"), "", XmlOnly()), EFileError);
+    EXPECT_THROW(
+        TEEBService::CreateResponseFile(In, Dir.Path("answer.xml"), "", XmlOnly()), EFileError);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path("")), {}), 2);
 }
 
@@ -142,8 +151,10 @@ TAnswerHeader ReadPublishedAnswer(const std::string& AFile)
 {
     const TXmlDocument Doc = ParseXmlFile(AFile);
     TXmlNode Header = FindNodeByLocalName(Doc.DocumentElement(), "nachrichtenkopf");
-    return { ReadPartnerFromChoice(Header, "auswahl_absender"), ReadPartnerFromChoice(Header, "auswahl_empfaenger"),
-        ChildTextByLocalName(Header, "aktenzeichen.absender"), ChildTextByLocalName(Header, "aktenzeichen.empfaenger") };
+    return { ReadPartnerFromChoice(Header, "auswahl_absender"),
+        ReadPartnerFromChoice(Header, "auswahl_empfaenger"),
+        ChildTextByLocalName(Header, "aktenzeichen.absender"),
+        ChildTextByLocalName(Header, "aktenzeichen.empfaenger") };
 }
 
 TEST(Service, AnswersToPublicSamplesMatchThePublishedAnswers)
@@ -153,9 +164,11 @@ TEST(Service, AnswersToPublicSamplesMatchThePublishedAnswers)
     TTempDir Dir;
     for (const std::string N : { "1", "2" }) {
         const std::string Out = Dir.Path("eeb" + N + ".xml");
-        TEEBService::CreateResponseFile(XJustizPath("samples/xjustiz_nachricht_eeb" + N + "_v3_2.xml"), Out, "", XmlOnly());
+        TEEBService::CreateResponseFile(
+            XJustizPath("samples/xjustiz_nachricht_eeb" + N + "_v3_2.xml"), Out, "", XmlOnly());
         const TAnswerHeader Ours = ReadOurAnswer(Out);
-        const TAnswerHeader Published = ReadPublishedAnswer(XJustizPath("samples/eeb" + N + "_v3_2.xml"));
+        const TAnswerHeader Published
+            = ReadPublishedAnswer(XJustizPath("samples/eeb" + N + "_v3_2.xml"));
         EXPECT_EQ(Ours.Absender, Published.Absender) << N;
         EXPECT_EQ(Ours.Empfaenger, Published.Empfaenger) << N;
         EXPECT_EQ(Ours.AzAbsender, Published.AzAbsender) << N;
@@ -170,7 +183,8 @@ TEST(Service, AnswerToACurrentRequestValidates)
 {
     TTempDir Dir;
     const std::string Out = Dir.Path("answer.xml");
-    TEEBService::CreateResponseFile(std::string(ZEMRO_TEST_DATA_DIR) + "/request_3_6_2.xml", Out, "", XmlOnly());
+    TEEBService::CreateResponseFile(
+        std::string(ZEMRO_TEST_DATA_DIR) + "/request_3_6_2.xml", Out, "", XmlOnly());
     const TAnswerHeader Ours = ReadOurAnswer(Out);
     EXPECT_EQ(Ours.Absender, (TEEBPartner { epSonstige, "Rechtsanwältin Erika Mustermann", "" }));
     EXPECT_EQ(Ours.Empfaenger, (TEEBPartner { epGericht, "B1400S", "3.6" }));

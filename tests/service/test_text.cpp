@@ -12,9 +12,7 @@ TEST(Text, TrimRemovesControlCharactersAndBlanksOnly)
         bool Blank;
     };
     const Case Cases[] = {
-        { "", "", true },
-        { " \t\r\n\x01", "", true },
-        { "  a  b \n", "a  b", false },
+        { "", "", true }, { " \t\r\n\x01", "", true }, { "  a  b \n", "a  b", false },
         { "\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0", false }, // no-break space is above code 32
     };
     for (const Case& C : Cases) {
@@ -29,7 +27,7 @@ TEST(Text, SameTextFoldsAsciiLettersOnly)
     EXPECT_TRUE(SameText("", ""));
     EXPECT_FALSE(SameText("gericht", "gerichte"));
     EXPECT_FALSE(SameText("\xC3\x84", "\xC3\xA4")); // Ä against ä
-    EXPECT_FALSE(SameText("a[", "A{"));            // no folding beyond the letters
+    EXPECT_FALSE(SameText("a[", "A{")); // no folding beyond the letters
     EXPECT_EQ(LowerAscii("TRUE \xC3\x84"), "true \xC3\x84");
 }
 
@@ -94,7 +92,8 @@ TEST(Files, FailedWriteLeavesTargetAndNoTemporaryFile)
         WriteFileAtomic(Dir.Path("missing/answer.xml"), "data");
         FAIL() << "no error";
     } catch (const EFileError& E) {
-        EXPECT_NE(std::string(E.what()).find(Dir.Path("missing/answer.xml")), std::string::npos) << E.what();
+        EXPECT_NE(std::string(E.what()).find(Dir.Path("missing/answer.xml")), std::string::npos)
+            << E.what();
     }
 }
 

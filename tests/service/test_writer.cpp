@@ -11,11 +11,12 @@ namespace {
 TDateTime Day(int AYear, unsigned AMonth, unsigned ADay, int AHour = 0)
 {
     using namespace std::chrono;
-    return TDateTime(local_days(year(AYear) / month(AMonth) / day(ADay)).time_since_epoch() + hours(AHour));
+    return TDateTime(
+        local_days(year(AYear) / month(AMonth) / day(ADay)).time_since_epoch() + hours(AHour));
 }
 
-TEEBCreateOptions Decision(bool AAccepted, const std::string& ACode = "1", const std::string& AText = "",
-    bool ADeviating = false)
+TEEBCreateOptions Decision(bool AAccepted, const std::string& ACode = "1",
+    const std::string& AText = "", bool ADeviating = false)
 {
     TEEBCreateOptions Options = TEEBCreateOptions::Default();
     Options.Accepted = AAccepted;
@@ -30,10 +31,12 @@ TEEBCreateOptions Decision(bool AAccepted, const std::string& ACode = "1", const
 std::string Masked(std::string AXml)
 {
     AXml = std::regex_replace(AXml,
-        std::regex("<tns:erstellungszeitpunkt>\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z<"),
+        std::regex(
+            "<tns:erstellungszeitpunkt>\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z<"),
         "<tns:erstellungszeitpunkt>TIME<");
     return std::regex_replace(AXml,
-        std::regex("<tns:eigeneNachrichtenID>[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}<"),
+        std::regex("<tns:eigeneNachrichtenID>[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}"
+                   "-[0-9a-f]{12}<"),
         "<tns:eigeneNachrichtenID>ID<");
 }
 
@@ -113,13 +116,18 @@ Bitte erneut senden.</tns:stoerungsGrund>
 
 TEST(Writer, DecisionsGiveTheirFachdatenAndValidate)
 {
-    const std::string Receipt = "        <tns:empfangsbestaetigung>2026-12-14</tns:empfangsbestaetigung>\n";
-    const std::string Deviating = "        <tns:zustellungsempfaenger.abweichend>true</tns:zustellungsempfaenger.abweichend>\n";
+    const std::string Receipt
+        = "        <tns:empfangsbestaetigung>2026-12-14</tns:empfangsbestaetigung>\n";
+    const std::string Deviating
+        = "        "
+          "<tns:zustellungsempfaenger.abweichend>true</tns:zustellungsempfaenger.abweichend>\n";
     auto Rejection = [](const std::string& ACode, const std::string& AReasonLine) {
         return "        <tns:stoerungsmeldung>\n"
                "            <tns:stoerungsID listVersionID=\"2.1\">\n"
-               "                <code>" + ACode + "</code>\n"
-               "            </tns:stoerungsID>\n"
+               "                <code>"
+            + ACode
+            + "</code>\n"
+              "            </tns:stoerungsID>\n"
             + AReasonLine + "        </tns:stoerungsmeldung>\n";
     };
     struct Case {
@@ -135,11 +143,14 @@ TEST(Writer, DecisionsGiveTheirFachdatenAndValidate)
         { "reject 2, text kept with its blanks", Decision(false, "2", "  A & B "),
             Rejection("2", "            <tns:stoerungsGrund>  A &amp; B </tns:stoerungsGrund>\n") },
         { "reject 3, text, deviating", Decision(false, "3", "Signatur ungültig", true),
-            Rejection("3", "            <tns:stoerungsGrund>Signatur ungültig</tns:stoerungsGrund>\n") + Deviating },
+            Rejection(
+                "3", "            <tns:stoerungsGrund>Signatur ungültig</tns:stoerungsGrund>\n")
+                + Deviating },
     };
     for (const Case& C : Cases) {
         const std::string Xml = BuildResponseXml362(SampleRequest(), C.Options);
-        EXPECT_EQ(Between(Xml, "    <tns:fachdaten>\n", "    </tns:fachdaten>\n"), C.Fachdaten) << C.Name;
+        EXPECT_EQ(Between(Xml, "    <tns:fachdaten>\n", "    </tns:fachdaten>\n"), C.Fachdaten)
+            << C.Name;
         ExpectSchemaValid(Xml, C.Name);
     }
 }
@@ -152,10 +163,13 @@ TEST(Writer, PartnersAndFileNumbersValidate)
         std::string AzAbsender, AzEmpfaenger;
     };
     const Case Cases[] = {
-        { "court and other, both file numbers", { epGericht, "B1400S", "" }, { epSonstige, "RA Muster", "" }, "1 O 2/26", "E-1" },
-        { "blank file numbers", { epGericht, "A1001S", "3.7" }, { epSonstige, "RA Muster", "" }, " ", "" },
+        { "court and other, both file numbers", { epGericht, "B1400S", "" },
+            { epSonstige, "RA Muster", "" }, "1 O 2/26", "E-1" },
+        { "blank file numbers", { epGericht, "A1001S", "3.7" }, { epSonstige, "RA Muster", "" },
+            " ", "" },
         { "pension body", { epRvTraeger, "10", "" }, { epSonstige, "Versicherte", "" }, "", "" },
-        { "tax office", { epFinanzbehoerde, "2801", "" }, { epGericht, "K1101", "" }, "St 1/26", "" },
+        { "tax office", { epFinanzbehoerde, "2801", "" }, { epGericht, "K1101", "" }, "St 1/26",
+            "" },
     };
     for (const Case& C : Cases) {
         TEEBRequestData Data = SampleRequest();
@@ -164,8 +178,11 @@ TEST(Writer, PartnersAndFileNumbersValidate)
         Data.AktenzeichenAbsenderHin = C.AzAbsender;
         Data.AktenzeichenEmpfaengerHin = C.AzEmpfaenger;
         const std::string Xml = BuildResponseXml362(Data, Decision(true));
-        EXPECT_EQ(Xml.find("<tns:aktenzeichen>") != std::string::npos, !IsBlank(C.AzEmpfaenger)) << C.Name;
-        const bool Unknown = Xml.find("                <tns:aktenzeichen.unbekannt>true</tns:aktenzeichen.unbekannt>\n")
+        EXPECT_EQ(Xml.find("<tns:aktenzeichen>") != std::string::npos, !IsBlank(C.AzEmpfaenger))
+            << C.Name;
+        const bool Unknown
+            = Xml.find(
+                  "                <tns:aktenzeichen.unbekannt>true</tns:aktenzeichen.unbekannt>\n")
             != std::string::npos;
         EXPECT_EQ(Unknown, IsBlank(C.AzAbsender)) << C.Name;
         ExpectSchemaValid(Xml, C.Name);
@@ -182,16 +199,22 @@ TEST(Writer, PartnerLines)
     };
     const Case Cases[] = {
         { "court, default version", { epGericht, "A1001S", "" },
-            In + "<tns:gericht listVersionID=\"3.7\">\n" + In + "    <code>A1001S</code>\n" + In + "</tns:gericht>\n" },
+            In + "<tns:gericht listVersionID=\"3.7\">\n" + In + "    <code>A1001S</code>\n" + In
+                + "</tns:gericht>\n" },
         { "court, blank version", { epGericht, "X", " \t" },
-            In + "<tns:gericht listVersionID=\"3.7\">\n" + In + "    <code>X</code>\n" + In + "</tns:gericht>\n" },
+            In + "<tns:gericht listVersionID=\"3.7\">\n" + In + "    <code>X</code>\n" + In
+                + "</tns:gericht>\n" },
         { "court, version kept with its blank", { epGericht, "X", "3.4 " },
-            In + "<tns:gericht listVersionID=\"3.4 \">\n" + In + "    <code>X</code>\n" + In + "</tns:gericht>\n" },
+            In + "<tns:gericht listVersionID=\"3.4 \">\n" + In + "    <code>X</code>\n" + In
+                + "</tns:gericht>\n" },
         { "pension body", { epRvTraeger, "10", "" },
-            In + "<tns:rvTraeger listVersionID=\"2.0\">\n" + In + "    <code>10</code>\n" + In + "</tns:rvTraeger>\n" },
+            In + "<tns:rvTraeger listVersionID=\"2.0\">\n" + In + "    <code>10</code>\n" + In
+                + "</tns:rvTraeger>\n" },
         { "tax office, escaped version", { epFinanzbehoerde, "2801", "1\"1" },
-            In + "<tns:finanzbehoerde listVersionID=\"1&quot;1\">\n" + In + "    <code>2801</code>\n" + In + "</tns:finanzbehoerde>\n" },
-        { "other, version ignored", { epSonstige, "O'Neil", "9" }, In + "<tns:sonstige>O&apos;Neil</tns:sonstige>\n" },
+            In + "<tns:finanzbehoerde listVersionID=\"1&quot;1\">\n" + In
+                + "    <code>2801</code>\n" + In + "</tns:finanzbehoerde>\n" },
+        { "other, version ignored", { epSonstige, "O'Neil", "9" },
+            In + "<tns:sonstige>O&apos;Neil</tns:sonstige>\n" },
         { "other, empty", { epSonstige, "", "" }, In + "<tns:sonstige></tns:sonstige>\n" },
     };
     for (const Case& C : Cases) {
@@ -203,9 +226,11 @@ TEST(Writer, PartnerLines)
 
 TEST(Writer, RefusedRejections)
 {
-    const std::string Sonstige = "Bei Ablehnungsgrund \"Sonstige\" muss eine Begründung angegeben werden.";
-    const std::string NotInStandard = "Der Ablehnungsgrund \"Sonstige\" ist im XJustiz-Standard nicht vorgesehen. "
-                                      "Bitte wählen Sie einen der drei anderen Gründe und erläutern Sie ihn im Textfeld.";
+    const std::string Sonstige
+        = "Bei Ablehnungsgrund \"Sonstige\" muss eine Begründung angegeben werden.";
+    const std::string NotInStandard
+        = "Der Ablehnungsgrund \"Sonstige\" ist im XJustiz-Standard nicht vorgesehen. "
+          "Bitte wählen Sie einen der drei anderen Gründe und erläutern Sie ihn im Textfeld.";
     struct Case {
         std::string Code, Text, Message;
     };
@@ -215,10 +240,12 @@ TEST(Writer, RefusedRejections)
         { "", "", "Ungültiger Ablehnungscode: " },
         { "4", " \t\n", Sonstige },
         { "4", "Grund", NotInStandard },
-        { "1", std::string("Steuerzeichen \x01"), "Ein Text enthält das Zeichen U+0001, das in XML nicht erlaubt ist. "
-                                                  "Bitte entfernen Sie es, zum Beispiel aus der Begründung." },
-        { "1", "\xEF\xBF\xBF", "Ein Text enthält das Zeichen U+FFFF, das in XML nicht erlaubt ist. "
-                               "Bitte entfernen Sie es, zum Beispiel aus der Begründung." },
+        { "1", std::string("Steuerzeichen \x01"),
+            "Ein Text enthält das Zeichen U+0001, das in XML nicht erlaubt ist. "
+            "Bitte entfernen Sie es, zum Beispiel aus der Begründung." },
+        { "1", "\xEF\xBF\xBF",
+            "Ein Text enthält das Zeichen U+FFFF, das in XML nicht erlaubt ist. "
+            "Bitte entfernen Sie es, zum Beispiel aus der Begründung." },
     };
     for (const Case& C : Cases) {
         try {
@@ -254,9 +281,11 @@ TEST(Writer, MessageIdsAreFreshVersion4Uuids)
 TEST(Writer, DateTexts)
 {
     using namespace std::chrono;
-    const auto Utc = sys_days(year(2022) / 8 / 15) + hours(7) + minutes(30) + seconds(5) + milliseconds(42);
+    const auto Utc
+        = sys_days(year(2022) / 8 / 15) + hours(7) + minutes(30) + seconds(5) + milliseconds(42);
     EXPECT_EQ(FormatIsoDateTimeUTC(Utc), "2022-08-15T07:30:05.042Z");
-    EXPECT_EQ(FormatIsoDateTimeUTC(sys_days(year(1999) / 12 / 31) + hours(23) + minutes(59) + seconds(59) + milliseconds(999)),
+    EXPECT_EQ(FormatIsoDateTimeUTC(sys_days(year(1999) / 12 / 31) + hours(23) + minutes(59)
+                  + seconds(59) + milliseconds(999)),
         "1999-12-31T23:59:59.999Z");
     EXPECT_EQ(FormatIsoDate(Day(2022, 8, 15, 23)), "2022-08-15");
     EXPECT_EQ(FormatIsoDate(Day(987, 1, 2)), "0987-01-02");
@@ -276,7 +305,8 @@ TEST(Writer, CreationTimeIsNowInUtc)
     const auto Before = floor<milliseconds>(system_clock::now());
     const std::string Xml = BuildResponseXml362(SampleRequest(), Decision(true));
     const auto After = floor<milliseconds>(system_clock::now());
-    const std::string Stamp = Between(Xml, "<tns:erstellungszeitpunkt>", "</tns:erstellungszeitpunkt>");
+    const std::string Stamp
+        = Between(Xml, "<tns:erstellungszeitpunkt>", "</tns:erstellungszeitpunkt>");
     EXPECT_GE(Stamp, FormatIsoDateTimeUTC(Before));
     EXPECT_LE(Stamp, FormatIsoDateTimeUTC(After));
 }
