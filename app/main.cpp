@@ -1,0 +1,367 @@
+#include "main.h"
+
+#include "uEEBGuard.h"
+#include "uEEBText.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <chrono>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 932;
+constexpr int ClientHeight = 604;
+
+// Font sizes are given in the same device-independent units as places and sizes,
+// so they are pixel sizes here; the family stays the style's.
+enum class TFontKind { Style, Size14, Bold14 };
+
+void ApplyFont(QWidget* AControl, TFontKind AKind)
+{
+    if (AKind == TFontKind::Style)
+        return;
+    QFont Font = AControl->font();
+    Font.setPixelSize(14);
+    Font.setBold(AKind == TFontKind::Bold14);
+    AControl->setFont(Font);
+}
+
+template <typename TControl>
+TControl* Place(QWidget* AParent, const char* AName, TFontKind AFont, QRect AGeometry)
+{
+    auto* Control = new TControl(AParent);
+    Control->setObjectName(QString::fromLatin1(AName));
+    Control->setGeometry(AGeometry);
+    ApplyFont(Control, AFont);
+    return Control;
+}
+
+QLabel* PlaceLabel(
+    QWidget* AParent, const char* AName, TFontKind AFont, const QString& AText, QRect AGeometry)
+{
+    auto* Label = Place<QLabel>(AParent, AName, AFont, AGeometry);
+    // Plain text, so a path is never taken for HTML; a CR LF inside breaks the line.
+    Label->setTextFormat(Qt::PlainText);
+    Label->setWordWrap(true);
+    Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label->setText(AText);
+    return Label;
+}
+
+template <typename TButton>
+TButton* PlaceButton(
+    QWidget* AParent, const char* AName, TFontKind AFont, const QString& AText, QRect AGeometry)
+{
+    auto* Button = Place<TButton>(AParent, AName, AFont, AGeometry);
+    Button->setText(AText);
+    return Button;
+}
+
+// Qt lets only the focused button of a radio group take Tab focus; here each radio
+// button is its own tab stop, like every other control of the window.
+class TTabStopRadioButton final : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void focusInEvent(QFocusEvent* AEvent) override
+    {
+        QRadioButton::focusInEvent(AEvent);
+        for (auto* Button : parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            Button->setFocusPolicy(Qt::StrongFocus);
+    }
+};
+
+// Tab leaves the date at once instead of walking its day, month and year; the arrow
+// keys still move between those.
+class TTabStopDateEdit final : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool ANext) override
+    {
+        // Past QDateTimeEdit on purpose: that one steps through the sections.
+        return QWidget::focusNextPrevChild(ANext); // NOLINT(bugprone-parent-virtual-call)
+    }
+};
+
+const QString InstructionText1 = QStringLiteral(
+    "Wenn Sie mit \"Mein Justizpostfach\" arbeiten, über das \"i\" neben der Nachricht die Datei "
+    "xjustiz_nachricht.xml herunterladen. \r\n"
+    "Anschließend hier einlesen. Speichern Sie die Datei unter einem abweichenden Namen, da "
+    "später eine Datei mit gleichem Namen erstellt wird!");
+const QString InstructionText2 = QStringLiteral(
+    "Sie können als nächstes auswählen, ob Sie den Empfang bestätigen oder aber\r\n"
+    "das Empfangsbekenntnis ablehnen.");
+const QString InstructionText3 = QStringLiteral(
+    "Abschließend erstelen Sie eine Ausgabedatei. Diese muss ebenfalls den Namen "
+    "xjustiz_nachricht.xml haben.\r\n"
+    "Diese Datei muss dann als einziger Dateianhang in einer Nachricht an das Gericht "
+    "geschickt werden.");
+
+const QString AboutText = QStringLiteral("Zemro eEB Edition\rVersion 1.0.2");
+
+} // namespace
+
+QString ChangeExtensionToPdf(const QString& AFileName)
+{
+    for (qsizetype I = AFileName.size() - 1; I >= 0 && AFileName[I] != QLatin1Char('/'); --I) {
+        if (AFileName[I] == QLatin1Char('.'))
+            return AFileName.left(I) + QStringLiteral(".pdf");
+    }
+    return AFileName + QStringLiteral(".pdf");
+}
+
+TMainForm::TMainForm(IEEBDialogs& ADialogs, QWidget* AParent)
+    : QMainWindow(AParent)
+    , FDialogs(ADialogs)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Zemro eEB 1.0"));
+    CreateControls();
+    CreateMenus();
+    SetTabOrder();
+    ConnectHandlers();
+    RunGuarded(FDialogs, [this] { FormCreate(); });
+
+    // The menu bar sits above the client area unless the platform shows it natively.
+    const int MenuHeight = MainMenu1->isNativeMenuBar() ? 0 : MainMenu1->sizeHint().height();
+    resize(ClientWidth, ClientHeight + MenuHeight);
+}
+
+void TMainForm::CreateControls()
+{
+    // Fixed places, no layout: the controls keep place and size when the window is resized.
+    auto* Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(Client);
+
+    using enum TFontKind;
+    Label1 = PlaceLabel(Client, "Label1", Size14, InstructionText1, { 24, 65, 881, 63 });
+    Label2 = PlaceLabel(Client, "Label2", Bold14,
+        QStringLiteral("1. Eingehende xJustiz Datei auswählen:"), { 24, 31, 593, 26 });
+    Label3 = PlaceLabel(
+        Client, "Label3", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 152, 120, 17 });
+    InputPathLabel = PlaceLabel(Client, "InputPathLabel", Size14, QString(), { 24, 177, 881, 38 });
+    SelectInputFileButton = PlaceButton<QPushButton>(Client, "SelectInputFileButton", Style,
+        QStringLiteral("Datei auswählen"), { 776, 136, 129, 33 });
+    Label5 = PlaceLabel(Client, "Label5", Bold14, QStringLiteral("2. Vorgehensweise auswählen:"),
+        { 24, 223, 545, 26 });
+    Label6 = PlaceLabel(Client, "Label6", Size14, InstructionText2, { 24, 257, 497, 49 });
+    ConfirmRadioButton = PlaceButton<TTabStopRadioButton>(
+        Client, "ConfirmRadioButton", Size14, QStringLiteral("Bestätigen"), { 24, 344, 97, 19 });
+    ConfirmRadioButton->setChecked(true);
+    RejectRadioButton = PlaceButton<TTabStopRadioButton>(
+        Client, "RejectRadioButton", Size14, QStringLiteral("Ablehnen"), { 144, 344, 97, 19 });
+
+    ReasonComboBox = Place<QComboBox>(Client, "ReasonComboBox", Style, { 144, 371, 313, 22 });
+    ReasonComboBox->addItems({
+        QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt"),
+        QStringLiteral("Inhalt der Sendung unklar oder unvollständig"),
+        QStringLiteral("Zertifikatsprüfung fehlgeschlagen"),
+        QStringLiteral("Sonstige"),
+    });
+
+    ReasonMemo = Place<QPlainTextEdit>(Client, "ReasonMemo", Style, { 608, 232, 297, 131 });
+    // Tab moves on to the date, as everywhere else in the window.
+    ReasonMemo->setTabChangesFocus(true);
+
+    Label7 = PlaceLabel(Client, "Label7", Bold14, QStringLiteral("3. Ausgabedatei erstellen"),
+        { 24, 415, 545, 26 });
+    Label8 = PlaceLabel(Client, "Label8", Size14, InstructionText3, { 24, 465, 881, 49 });
+    Label9 = PlaceLabel(
+        Client, "Label9", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 536, 120, 17 });
+    OutputPathLabel
+        = PlaceLabel(Client, "OutputPathLabel", Size14, QString(), { 24, 561, 881, 17 });
+    SelectOutputFileButton = PlaceButton<QPushButton>(Client, "SelectOutputFileButton", Style,
+        QStringLiteral("Datei auswählen"), { 776, 513, 129, 33 });
+
+    DateEdit1 = Place<TTabStopDateEdit>(Client, "DateEdit1", Style, { 608, 371, 100, 22 });
+    DateEdit1->setCalendarPopup(true);
+    // German day order; fits the field in every locale.
+    DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+
+    Label4 = PlaceLabel(Client, "Label4", Style, QStringLiteral("Datum:"), { 543, 376, 57, 17 });
+    Label10 = PlaceLabel(
+        Client, "Label10", Style, QStringLiteral("Ablehnungsgrund:"), { 23, 376, 113, 17 });
+    DeviatingRecipientCheckBox = PlaceButton<QCheckBox>(Client, "DeviatingRecipientCheckBox", Style,
+        QStringLiteral("Abweichender Zustellempfänger"), { 255, 344, 217, 19 });
+    CreatePdfCheckBox = PlaceButton<QCheckBox>(
+        Client, "CreatePdfCheckBox", Style, QStringLiteral("Pdf erzeugen"), { 480, 344, 120, 19 });
+    CreatePdfCheckBox->setChecked(true);
+}
+
+void TMainForm::CreateMenus()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    MenuItem1 = MainMenu1->addMenu(QStringLiteral("&Datei"));
+    MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+    MenuItem4 = MenuItem1->addAction(QStringLiteral("&Beenden"));
+    MenuItem4->setObjectName(QStringLiteral("MenuItem4"));
+    // macOS shows it as the quit entry of the application menu.
+    MenuItem4->setMenuRole(QAction::QuitRole);
+
+    MenuItem3 = MainMenu1->addMenu(QStringLiteral("&Hilfe"));
+    MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
+    MenuItem5 = MenuItem3->addAction(QStringLiteral("&Webseite"));
+    MenuItem5->setObjectName(QStringLiteral("MenuItem5"));
+    MenuItem6 = MenuItem3->addAction(QStringLiteral("&Über"));
+    MenuItem6->setObjectName(QStringLiteral("MenuItem6"));
+    // Both stay under "Hilfe"; macOS must not move them by their text.
+    MenuItem5->setMenuRole(QAction::NoRole);
+    MenuItem6->setMenuRole(QAction::NoRole);
+}
+
+void TMainForm::SetTabOrder()
+{
+    QWidget* const Order[] = { SelectOutputFileButton, SelectInputFileButton, RejectRadioButton,
+        ConfirmRadioButton, ReasonComboBox, ReasonMemo, DateEdit1, DeviatingRecipientCheckBox,
+        CreatePdfCheckBox };
+    for (std::size_t I = 1; I < std::size(Order); ++I)
+        setTabOrder(Order[I - 1], Order[I]);
+}
+
+template <typename TSender, typename TSignal>
+void TMainForm::Bind(TSender* ASender, TSignal ASignal, void (TMainForm::*AHandler)())
+{
+    connect(ASender, ASignal, this,
+        [this, AHandler] { RunGuarded(FDialogs, [this, AHandler] { (this->*AHandler)(); }); });
+}
+
+void TMainForm::ConnectHandlers()
+{
+    Bind(ConfirmRadioButton, &QRadioButton::toggled, &TMainForm::ConfirmRadioButtonChange);
+    Bind(RejectRadioButton, &QRadioButton::toggled, &TMainForm::RejectRadioButtonChange);
+    Bind(SelectInputFileButton, &QPushButton::clicked, &TMainForm::SelectInputFileButtonClick);
+    Bind(SelectOutputFileButton, &QPushButton::clicked, &TMainForm::SelectOutputFileButtonClick);
+    Bind(MenuItem4, &QAction::triggered, &TMainForm::MenuItem4Click);
+    Bind(MenuItem5, &QAction::triggered, &TMainForm::MenuItem5Click);
+    Bind(MenuItem6, &QAction::triggered, &TMainForm::MenuItem6Click);
+}
+
+void TMainForm::FormCreate()
+{
+    DateEdit1->setDate(QDate::currentDate());
+    InputPathLabel->clear();
+    OutputPathLabel->clear();
+    ReasonComboBox->setCurrentIndex(0);
+    ReasonMemo->clear();
+    UpdateDecisionControls();
+}
+
+void TMainForm::ConfirmRadioButtonChange() { UpdateDecisionControls(); }
+
+void TMainForm::RejectRadioButtonChange() { UpdateDecisionControls(); }
+
+void TMainForm::UpdateDecisionControls()
+{
+    const bool Rejecting = RejectRadioButton->isChecked();
+    ReasonComboBox->setEnabled(Rejecting);
+    ReasonMemo->setEnabled(Rejecting);
+}
+
+void TMainForm::SelectInputFileButtonClick()
+{
+    const auto Chosen = FDialogs.OpenFile(QStringLiteral("Eingehende xJustiz-Datei auswählen"),
+        { QStringLiteral("XML-Dateien (*.xml)"), QStringLiteral("Alle Dateien (*)") });
+    if (!Chosen)
+        return;
+    FInputFile = *Chosen;
+    InputPathLabel->setText(FInputFile);
+}
+
+void TMainForm::SelectOutputFileButtonClick()
+{
+    if (IsBlank(FInputFile.toStdString()))
+        throw Exception("Bitte zuerst die eingehende xJustiz-Datei auswählen.");
+
+    const auto Chosen = FDialogs.SaveFile(QStringLiteral("Rücklaufendes eEB speichern"),
+        { QStringLiteral("XJustiz-Nachricht (xjustiz_nachricht.xml)"),
+            QStringLiteral("XML-Dateien (*.xml)") },
+        QStringLiteral("xjustiz_nachricht.xml"));
+    if (!Chosen)
+        return;
+    if (FileExists(Chosen->toStdString())
+        && !FDialogs.AskYesNo(
+            QStringLiteral("Die Datei existiert bereits.\n\nSoll sie überschrieben werden?")))
+        return;
+
+    // Stored and shown before the decision is checked, so a refusal still shows the path.
+    FOutputXmlFile = *Chosen;
+    OutputPathLabel->setText(FOutputXmlFile);
+
+    const TEEBCreateOptions Options = BuildOptionsFromUi();
+    const QString PdfFile = ChangeExtensionToPdf(FOutputXmlFile);
+    TEEBService::CreateResponseFile(
+        FInputFile.toStdString(), FOutputXmlFile.toStdString(), PdfFile.toStdString(), Options);
+
+    if (FDialogs.AskYesNo(QStringLiteral("Das elektronische Empfangsbekenntnis wurde erstellt.\n\n"
+                                         "Soll der Zielordner geöffnet werden?")))
+        OpenFolderInFileManager(
+            FOutputXmlFile.left(FOutputXmlFile.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+TEEBCreateOptions TMainForm::BuildOptionsFromUi() const
+{
+    TEEBCreateOptions Options = TEEBCreateOptions::Default();
+    Options.Accepted = ConfirmRadioButton->isChecked();
+    const QDate Day = DateEdit1->date();
+    Options.ReceiptDate
+        = std::chrono::local_days { std::chrono::year { Day.year() } / Day.month() / Day.day() };
+    Options.RejectionText = Trim(ReasonMemo->toPlainText().toStdString());
+    Options.DeviatingRecipient = DeviatingRecipientCheckBox->isChecked();
+    Options.CreatePdf = CreatePdfCheckBox->isChecked();
+    if (Options.Accepted)
+        return Options;
+
+    switch (ReasonComboBox->currentIndex()) {
+    case 0:
+        Options.RejectionCode = "1";
+        break;
+    case 1:
+        Options.RejectionCode = "2";
+        break;
+    case 2:
+        Options.RejectionCode = "3";
+        break;
+    case 3:
+        Options.RejectionCode = "4";
+        if (Options.RejectionText.empty())
+            throw Exception(
+                "Bitte geben Sie bei Ablehnungsgrund \"Sonstige\" eine Begründung ein.");
+        break;
+    default:
+        throw Exception("Bitte wählen Sie einen Ablehnungsgrund aus.");
+    }
+    return Options;
+}
+
+void TMainForm::OpenFolderInFileManager(const QString& APath)
+{
+    if (!QFileInfo(APath).isDir())
+        return;
+    FDialogs.OpenFolder(APath);
+}
+
+void TMainForm::MenuItem4Click() { close(); }
+
+void TMainForm::MenuItem5Click() { OpenWebsite(QString::fromLatin1(MakerWebsiteUrl)); }
+
+void TMainForm::OpenWebsite(const QString& AUrl) { FDialogs.OpenUrl(AUrl); }
+
+void TMainForm::MenuItem6Click() { FDialogs.ShowMessage(AboutText); }

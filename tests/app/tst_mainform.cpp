@@ -1,0 +1,752 @@
+// The main window driven through a fake dialog layer: no real dialog is ever shown.
+#include "main.h"
+#include "uEEBGuard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Stands in for the user: scripted answers, every call recorded.
+class TFakeDialogs final : public IEEBDialogs {
+public:
+    std::optional<QString> OpenAnswer;
+    std::optional<QString> SaveAnswer;
+    std::function<bool(const QString&)> Answer = [](const QString&) { return false; };
+
+    struct TFileDialogCall {
+        QString Title;
+        QStringList Filters;
+        QString DefaultName;
+    };
+    QList<TFileDialogCall> OpenCalls;
+    QList<TFileDialogCall> SaveCalls;
+    QStringList Questions;
+    QStringList Messages;
+    QStringList Errors;
+    QStringList Folders;
+    QStringList Urls;
+
+    std::optional<QString> OpenFile(const QString& ATitle, const QStringList& AFilters) override
+    {
+        OpenCalls.append({ ATitle, AFilters, QString() });
+        return OpenAnswer;
+    }
+    std::optional<QString> SaveFile(
+        const QString& ATitle, const QStringList& AFilters, const QString& ADefaultName) override
+    {
+        SaveCalls.append({ ATitle, AFilters, ADefaultName });
+        return SaveAnswer;
+    }
+    bool AskYesNo(const QString& AText) override
+    {
+        Questions.append(AText);
+        return Answer(AText);
+    }
+    void ShowMessage(const QString& AText) override { Messages.append(AText); }
+    void ShowError(const QString& AText) override { Errors.append(AText); }
+    void OpenFolder(const QString& APath) override { Folders.append(APath); }
+    void OpenUrl(const QString& AUrl) override { Urls.append(AUrl); }
+};
+
+const QString OverwriteQuestion
+    = QStringLiteral("Die Datei existiert bereits.\n\nSoll sie überschrieben werden?");
+const QString SuccessQuestion = QStringLiteral(
+    "Das elektronische Empfangsbekenntnis wurde erstellt.\n\nSoll der Zielordner geöffnet werden?");
+
+enum class TFont { Style, Size14, Bold14 };
+
+// Outermost message first; each wraps the next with std::throw_with_nested.
+std::exception_ptr NestedError(const QStringList& AMessages, qsizetype AIndex = 0)
+{
+    try {
+        if (AIndex == AMessages.size() - 1)
+            throw Exception(AMessages[AIndex].toStdString());
+        try {
+            std::rethrow_exception(NestedError(AMessages, AIndex + 1));
+        } catch (...) {
+            std::throw_with_nested(Exception(AMessages[AIndex].toStdString()));
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+QByteArray ReadAll(const QString& APath)
+{
+    QFile File(APath);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& APath, const QByteArray& ABytes)
+{
+    QFile File(APath);
+    QVERIFY(File.open(QIODevice::WriteOnly));
+    QCOMPARE(File.write(ABytes), ABytes.size());
+}
+
+// The name of the control of the window that has the focus (a date edit's inner line edit
+// counts as the date edit).
+QString FocusedControl(const QWidget* AForm)
+{
+    for (QWidget* W = QApplication::focusWidget(); W && W != AForm; W = W->parentWidget()) {
+        if (W->parentWidget() == AForm->findChild<QWidget*>(QStringLiteral("ClientArea")))
+            return W->objectName();
+    }
+    return QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TFont)
+
+class TMainFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFakeDialogs> Dialogs;
+    std::unique_ptr<TMainForm> Form;
+    QString SampleFile;
+
+    // Input chosen; the save dialog answers AOutput.
+    void ChooseFiles(const QString& AInput, const std::optional<QString>& AOutput)
+    {
+        Dialogs->OpenAnswer = AInput;
+        Form->SelectInputFileButton->click();
+        Dialogs->SaveAnswer = AOutput;
+    }
+
+    void Reject(int AReason, const QString& AText)
+    {
+        Form->RejectRadioButton->setChecked(true);
+        Form->ReasonComboBox->setCurrentIndex(AReason);
+        Form->ReasonMemo->setPlainText(AText);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SampleFile = QStringLiteral(ZEMRO_XJUSTIZ_DIR "/samples/xjustiz_nachricht_eeb1_v3_2.xml");
+    }
+
+    void init()
+    {
+        Dialogs = std::make_unique<TFakeDialogs>();
+        Form = std::make_unique<TMainForm>(*Dialogs);
+    }
+
+    void cleanup()
+    {
+        Form.reset();
+        Dialogs.reset();
+    }
+
+    void windowHasCaptionAndClientArea()
+    {
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+        QCOMPARE(Form->windowTitle(), QStringLiteral("Zemro eEB 1.0"));
+        QCOMPARE(Form->centralWidget()->size(), QSize(932, 604));
+        QCOMPARE(Form->objectName(), QStringLiteral("MainForm"));
+    }
+
+    void controlsArePlaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<TFont>("font");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("geometry");
+
+        const auto Row = [](const char* AName, const char* AKind, TFont AFont, const QString& AText,
+                             QRect AGeometry) {
+            QTest::newRow(AName) << QString::fromLatin1(AKind) << AFont << AText << AGeometry;
+        };
+        using enum TFont;
+        Row("Label1", "QLabel", Size14,
+            QStringLiteral(
+                "Wenn Sie mit \"Mein Justizpostfach\" arbeiten, über das \"i\" neben der "
+                "Nachricht die Datei xjustiz_nachricht.xml herunterladen. \r\nAnschließend "
+                "hier einlesen. Speichern Sie die Datei unter einem abweichenden Namen, da "
+                "später eine Datei mit gleichem Namen erstellt wird!"),
+            { 24, 65, 881, 63 });
+        Row("Label2", "QLabel", Bold14, QStringLiteral("1. Eingehende xJustiz Datei auswählen:"),
+            { 24, 31, 593, 26 });
+        Row("Label3", "QLabel", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 152, 120, 17 });
+        Row("InputPathLabel", "QLabel", Size14, QString(), { 24, 177, 881, 38 });
+        Row("SelectInputFileButton", "QPushButton", Style, QStringLiteral("Datei auswählen"),
+            { 776, 136, 129, 33 });
+        Row("Label5", "QLabel", Bold14, QStringLiteral("2. Vorgehensweise auswählen:"),
+            { 24, 223, 545, 26 });
+        Row("Label6", "QLabel", Size14,
+            QStringLiteral("Sie können als nächstes auswählen, ob Sie den Empfang bestätigen oder "
+                           "aber\r\ndas Empfangsbekenntnis ablehnen."),
+            { 24, 257, 497, 49 });
+        Row("ConfirmRadioButton", "QRadioButton", Size14, QStringLiteral("Bestätigen"),
+            { 24, 344, 97, 19 });
+        Row("RejectRadioButton", "QRadioButton", Size14, QStringLiteral("Ablehnen"),
+            { 144, 344, 97, 19 });
+        Row("ReasonComboBox", "QComboBox", Style,
+            QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt"),
+            { 144, 371, 313, 22 });
+        Row("ReasonMemo", "QPlainTextEdit", Style, QString(), { 608, 232, 297, 131 });
+        Row("Label7", "QLabel", Bold14, QStringLiteral("3. Ausgabedatei erstellen"),
+            { 24, 415, 545, 26 });
+        Row("Label8", "QLabel", Size14,
+            QStringLiteral(
+                "Abschließend erstelen Sie eine Ausgabedatei. Diese muss ebenfalls den Namen "
+                "xjustiz_nachricht.xml haben.\r\nDiese Datei muss dann als einziger "
+                "Dateianhang in einer Nachricht an das Gericht geschickt werden."),
+            { 24, 465, 881, 49 });
+        Row("Label9", "QLabel", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 536, 120, 17 });
+        Row("OutputPathLabel", "QLabel", Size14, QString(), { 24, 561, 881, 17 });
+        Row("SelectOutputFileButton", "QPushButton", Style, QStringLiteral("Datei auswählen"),
+            { 776, 513, 129, 33 });
+        Row("DateEdit1", "QDateEdit", Style, QString(), { 608, 371, 100, 22 });
+        Row("Label4", "QLabel", Style, QStringLiteral("Datum:"), { 543, 376, 57, 17 });
+        Row("Label10", "QLabel", Style, QStringLiteral("Ablehnungsgrund:"), { 23, 376, 113, 17 });
+        Row("DeviatingRecipientCheckBox", "QCheckBox", Style,
+            QStringLiteral("Abweichender Zustellempfänger"), { 255, 344, 217, 19 });
+        Row("CreatePdfCheckBox", "QCheckBox", Style, QStringLiteral("Pdf erzeugen"),
+            { 480, 344, 120, 19 });
+    }
+
+    void controlsArePlaced()
+    {
+        QFETCH(QString, kind);
+        QFETCH(TFont, font);
+        QFETCH(QString, text);
+        QFETCH(QRect, geometry);
+
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+        auto* Control = Form->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(Control);
+        QCOMPARE(Control->parentWidget(), Form->centralWidget());
+        QCOMPARE(QString::fromLatin1(Control->metaObject()->className()), kind);
+        QVERIFY(Control->isVisible());
+
+        if (font == TFont::Style) {
+            QVERIFY(!Control->testAttribute(Qt::WA_SetFont));
+        } else {
+            QCOMPARE(Control->font().pixelSize(), 14);
+            QCOMPARE(Control->font().bold(), font == TFont::Bold14);
+        }
+
+        if (auto* Label = qobject_cast<QLabel*>(Control)) {
+            QCOMPARE(Label->text(), text);
+            QVERIFY(Label->wordWrap());
+            QCOMPARE(Label->textFormat(), Qt::PlainText);
+        } else if (auto* Button = qobject_cast<QAbstractButton*>(Control)) {
+            QCOMPARE(Button->text(), text);
+        } else if (auto* Combo = qobject_cast<QComboBox*>(Control)) {
+            QCOMPARE(Combo->currentText(), text);
+        }
+
+        // The window can be resized; the controls stay put.
+        QCOMPARE(Control->geometry(), geometry);
+        for (const QSize& Size : { QSize(500, 300), QSize(1400, 1000) }) {
+            Form->resize(Size);
+            QTRY_COMPARE(Form->centralWidget()->width(), Size.width());
+            QCOMPARE(Control->geometry(), geometry);
+        }
+    }
+
+    void reasonsAreAFixedList()
+    {
+        const QStringList Expected
+            = { QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt"),
+                  QStringLiteral("Inhalt der Sendung unklar oder unvollständig"),
+                  QStringLiteral("Zertifikatsprüfung fehlgeschlagen"), QStringLiteral("Sonstige") };
+        QStringList Items;
+        for (int I = 0; I < Form->ReasonComboBox->count(); ++I)
+            Items << Form->ReasonComboBox->itemText(I);
+        QCOMPARE(Items, Expected);
+        QVERIFY(!Form->ReasonComboBox->isEditable());
+    }
+
+    void startState()
+    {
+        QVERIFY(Form->ConfirmRadioButton->isChecked());
+        QVERIFY(!Form->RejectRadioButton->isChecked());
+        QCOMPARE(Form->ReasonComboBox->currentIndex(), 0);
+        QVERIFY(!Form->ReasonComboBox->isEnabled());
+        QVERIFY(Form->ReasonMemo->toPlainText().isEmpty());
+        QVERIFY(!Form->ReasonMemo->isEnabled());
+        QVERIFY(Form->InputPathLabel->text().isEmpty());
+        QVERIFY(Form->OutputPathLabel->text().isEmpty());
+        QCOMPARE(Form->DateEdit1->date(), QDate::currentDate());
+        QVERIFY(Form->DateEdit1->calendarPopup());
+        QVERIFY(Form->CreatePdfCheckBox->isChecked());
+        QVERIFY(!Form->DeviatingRecipientCheckBox->isChecked());
+        QVERIFY(Form->FInputFile.isEmpty());
+        QVERIFY(Form->FOutputXmlFile.isEmpty());
+        QVERIFY(!Form->SelectInputFileButton->isDefault()
+            && !Form->SelectOutputFileButton->isDefault());
+        QVERIFY(!Form->SelectInputFileButton->autoDefault()
+            && !Form->SelectOutputFileButton->autoDefault());
+
+        const auto Controls
+            = Form->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(Controls.size(), 21);
+        for (const QWidget* Control : Controls) {
+            if (Control != Form->ReasonComboBox && Control != Form->ReasonMemo)
+                QVERIFY2(Control->isEnabled(), qPrintable(Control->objectName()));
+        }
+    }
+
+    void menus()
+    {
+        QCOMPARE(Form->menuBar(), Form->MainMenu1);
+        QCOMPARE(Form->MainMenu1->objectName(), QStringLiteral("MainMenu1"));
+        const auto Menus = Form->MainMenu1->actions();
+        QCOMPARE(Menus.size(), 2);
+        QCOMPARE(Menus[0]->menu(), Form->MenuItem1);
+        QCOMPARE(Menus[1]->menu(), Form->MenuItem3);
+        QCOMPARE(Form->MenuItem1->title(), QStringLiteral("&Datei"));
+        QCOMPARE(Form->MenuItem3->title(), QStringLiteral("&Hilfe"));
+        QCOMPARE(Form->MenuItem1->actions(), QList<QAction*>({ Form->MenuItem4 }));
+        QCOMPARE(Form->MenuItem3->actions(), QList<QAction*>({ Form->MenuItem5, Form->MenuItem6 }));
+        QCOMPARE(Form->MenuItem4->text(), QStringLiteral("&Beenden"));
+        QCOMPARE(Form->MenuItem5->text(), QStringLiteral("&Webseite"));
+        QCOMPARE(Form->MenuItem6->text(), QStringLiteral("&Über"));
+        QCOMPARE(Form->MenuItem4->menuRole(), QAction::QuitRole);
+        for (const QAction* Entry : { Form->MenuItem4, Form->MenuItem5, Form->MenuItem6 }) {
+            QVERIFY(Entry->shortcut().isEmpty());
+            QVERIFY(Entry->isEnabled());
+        }
+    }
+
+    void tabOrder_data()
+    {
+        QTest::addColumn<bool>("rejecting");
+        QTest::addColumn<QStringList>("order");
+        const QStringList Head = { "SelectOutputFileButton", "SelectInputFileButton",
+            "RejectRadioButton", "ConfirmRadioButton" };
+        const QStringList Tail = { "DateEdit1", "DeviatingRecipientCheckBox", "CreatePdfCheckBox",
+            "SelectOutputFileButton" };
+        QTest::newRow("confirming skips the disabled reason controls") << false << Head + Tail;
+        QTest::newRow("rejecting")
+            << true << Head + QStringList { "ReasonComboBox", "ReasonMemo" } + Tail;
+    }
+
+    void tabOrder()
+    {
+        QFETCH(bool, rejecting);
+        QFETCH(QStringList, order);
+
+        Form->RejectRadioButton->setChecked(rejecting);
+        Form->show();
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        Form->SelectOutputFileButton->setFocus(Qt::TabFocusReason);
+
+        QStringList Seen = { FocusedControl(Form.get()) };
+        while (Seen.size() < order.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            Seen << FocusedControl(Form.get());
+        }
+        QCOMPARE(Seen, order);
+    }
+
+    void enablingRuleKeepsReasonAndText()
+    {
+        Form->RejectRadioButton->setChecked(true);
+        QVERIFY(!Form->ConfirmRadioButton->isChecked());
+        QVERIFY(Form->ReasonComboBox->isEnabled());
+        QVERIFY(Form->ReasonMemo->isEnabled());
+        Form->ReasonComboBox->setCurrentIndex(2);
+        Form->ReasonMemo->setPlainText(QStringLiteral("Zeile 1\nZeile 2"));
+
+        Form->ConfirmRadioButton->setChecked(true);
+        QVERIFY(!Form->RejectRadioButton->isChecked());
+        QVERIFY(!Form->ReasonComboBox->isEnabled());
+        QVERIFY(!Form->ReasonMemo->isEnabled());
+        QCOMPARE(Form->ReasonComboBox->currentIndex(), 2);
+        QCOMPARE(Form->ReasonMemo->toPlainText(), QStringLiteral("Zeile 1\nZeile 2"));
+        QVERIFY(Form->DateEdit1->isEnabled());
+        QVERIFY(
+            Form->CreatePdfCheckBox->isEnabled() && Form->DeviatingRecipientCheckBox->isEnabled());
+
+        QTest::mouseClick(Form->RejectRadioButton, Qt::LeftButton);
+        QVERIFY(Form->RejectRadioButton->isChecked());
+        QVERIFY(Form->ReasonComboBox->isEnabled() && Form->ReasonMemo->isEnabled());
+        QCOMPARE(Form->ReasonComboBox->currentIndex(), 2);
+        QCOMPARE(Form->ReasonMemo->toPlainText(), QStringLiteral("Zeile 1\nZeile 2"));
+    }
+
+    void aboutBox()
+    {
+        Form->MenuItem6->trigger();
+        QCOMPARE(
+            Dialogs->Messages, QStringList { QStringLiteral("Zemro eEB Edition\rVersion 1.0.2") });
+    }
+
+    void websiteEntryOpensMakersPage()
+    {
+        Form->MenuItem5->trigger();
+        QCOMPARE(Dialogs->Urls, QStringList { QStringLiteral("https://www.norvane.de") });
+        QVERIFY(Dialogs->Errors.isEmpty());
+    }
+
+    void quitClosesWindowWithoutQuestion()
+    {
+        ChooseFiles(QStringLiteral("/tmp/eingang.xml"), std::nullopt);
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+        Form->MenuItem4->trigger();
+        QVERIFY(!Form->isVisible());
+        QVERIFY(Dialogs->Questions.isEmpty());
+    }
+
+    void errorText_data()
+    {
+        QTest::addColumn<QStringList>("chain");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("full stop stays") << QStringList { "Fehler." } << "Fehler.";
+        QTest::newRow("question mark gains one") << QStringList { "Wirklich?" } << "Wirklich?.";
+        QTest::newRow("letter gains one") << QStringList { "Fehler" } << "Fehler.";
+        QTest::newRow("digit gains one") << QStringList { "Byte 12" } << "Byte 12.";
+        QTest::newRow("colon gains one") << QStringList { "Grund:" } << "Grund:.";
+        QTest::newRow("umlaut gains one") << QStringList { "Prüfung" } << "Prüfung.";
+        QTest::newRow("exclamation mark stays") << QStringList { "Achtung!" } << "Achtung!";
+        QTest::newRow("closing parenthesis stays")
+            << QStringList { "(kein Zugriff)" } << "(kein Zugriff)";
+        QTest::newRow("double quote stays")
+            << QStringList { "Grund \"Sonstige\"" } << "Grund \"Sonstige\"";
+        QTest::newRow("blank stays") << QStringList { "Fehler " } << "Fehler ";
+        QTest::newRow("empty stays empty") << QStringList { "" } << "";
+        QTest::newRow("nested shows the innermost")
+            << QStringList { "außen", "mitte", "innen" } << "innen.";
+        QTest::newRow("empty innermost shows the chain")
+            << QStringList { "außen", "mitte", "" } << "außen\nmitte\n";
+    }
+
+    void errorText()
+    {
+        QFETCH(QStringList, chain);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorDisplayText(NestedError(chain)), shown);
+    }
+
+    void guardShowsErrorAndGoesOn()
+    {
+        int After = 0;
+        RunGuarded(*Dialogs, [&] {
+            throw std::runtime_error("Datei gesperrt");
+            ++After;
+        });
+        RunGuarded(*Dialogs, [] { throw 42; });
+        QCOMPARE(Dialogs->Errors, QStringList({ "Datei gesperrt.", "" }));
+        QCOMPARE(After, 0);
+    }
+
+    void inputDialog()
+    {
+        ChooseFiles(QStringLiteral("/akten/eingang 1.xml"), std::nullopt);
+        QCOMPARE(Dialogs->OpenCalls.size(), 1);
+        QCOMPARE(Dialogs->OpenCalls[0].Title, QStringLiteral("Eingehende xJustiz-Datei auswählen"));
+        QCOMPARE(Dialogs->OpenCalls[0].Filters,
+            QStringList({ "XML-Dateien (*.xml)", "Alle Dateien (*)" }));
+        QCOMPARE(Form->FInputFile, QStringLiteral("/akten/eingang 1.xml"));
+        QCOMPARE(Form->InputPathLabel->text(), QStringLiteral("/akten/eingang 1.xml"));
+
+        Dialogs->OpenAnswer.reset();
+        Form->SelectInputFileButton->click();
+        QCOMPARE(Form->FInputFile, QStringLiteral("/akten/eingang 1.xml"));
+        QCOMPARE(Form->InputPathLabel->text(), QStringLiteral("/akten/eingang 1.xml"));
+        QVERIFY(Dialogs->Errors.isEmpty());
+    }
+
+    void outputBeforeInputIsRefused()
+    {
+        Dialogs->SaveAnswer = QStringLiteral("/tmp/xjustiz_nachricht.xml");
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->Errors,
+            QStringList { "Bitte zuerst die eingehende xJustiz-Datei auswählen." });
+        QVERIFY(Dialogs->SaveCalls.isEmpty());
+        QVERIFY(Form->FOutputXmlFile.isEmpty());
+    }
+
+    void options_data()
+    {
+        QTest::addColumn<bool>("rejecting");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+
+        const QString Sonstige = QStringLiteral(
+            "Bitte geben Sie bei Ablehnungsgrund \"Sonstige\" eine Begründung ein.");
+        const QString NoReason = QStringLiteral("Bitte wählen Sie einen Ablehnungsgrund aus.");
+        QTest::newRow("confirm takes leftover text, not the reason") << false << 3 << " \t alt\n"
+                                                                     << "1"
+                                                                     << "alt"
+                                                                     << "";
+        QTest::newRow("confirm without a reason") << false << -1 << ""
+                                                  << "1"
+                                                  << ""
+                                                  << "";
+        QTest::newRow("reject 0 with empty text") << true << 0 << ""
+                                                  << "1"
+                                                  << ""
+                                                  << "";
+        QTest::newRow("reject 1") << true << 1 << "unklar"
+                                  << "2"
+                                  << "unklar"
+                                  << "";
+        QTest::newRow("reject 2") << true << 2 << ""
+                                  << "3"
+                                  << ""
+                                  << "";
+        QTest::newRow("reject Sonstige keeps inner breaks") << true << 3 << "\n  Grund\n\nmehr  \n"
+                                                            << "4"
+                                                            << "Grund\n\nmehr"
+                                                            << "";
+        QTest::newRow("reject Sonstige blank") << true << 3 << "   "
+                                               << ""
+                                               << "" << Sonstige;
+        QTest::newRow("reject Sonstige only line breaks") << true << 3 << "\n\n \n"
+                                                          << ""
+                                                          << "" << Sonstige;
+        QTest::newRow("reject without a reason") << true << -1 << "Text"
+                                                 << ""
+                                                 << "" << NoReason;
+    }
+
+    void options()
+    {
+        QFETCH(bool, rejecting);
+        QFETCH(int, reason);
+        QFETCH(QString, memo);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+
+        Form->RejectRadioButton->setChecked(rejecting);
+        Form->ReasonComboBox->setCurrentIndex(reason);
+        Form->ReasonMemo->setPlainText(memo);
+        try {
+            const TEEBCreateOptions Options = Form->BuildOptionsFromUi();
+            QVERIFY2(error.isEmpty(), "expected a refusal");
+            QCOMPARE(Options.Accepted, !rejecting);
+            QCOMPARE(QString::fromStdString(Options.RejectionCode), code);
+            QCOMPARE(QString::fromStdString(Options.RejectionText), text);
+        } catch (const Exception& E) {
+            QCOMPARE(QString::fromStdString(E.what()), error);
+        }
+    }
+
+    void optionsTakeDateAndBoxes()
+    {
+        Form->DateEdit1->setDate(QDate(2024, 2, 29));
+        Form->DeviatingRecipientCheckBox->setChecked(true);
+        Form->CreatePdfCheckBox->setChecked(false);
+        const TEEBCreateOptions Options = Form->BuildOptionsFromUi();
+        using namespace std::chrono;
+        QVERIFY(Options.ReceiptDate == TDateTime(local_days(2024y / February / 29)));
+        QVERIFY(Options.DeviatingRecipient);
+        QVERIFY(!Options.CreatePdf);
+    }
+
+    void pdfPath_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("pdf");
+        QTest::newRow("usual name") << "/akten/xjustiz_nachricht.xml"
+                                    << "/akten/xjustiz_nachricht.pdf";
+        QTest::newRow("no extension") << "/akten/antwort"
+                                      << "/akten/antwort.pdf";
+        QTest::newRow("dot in a folder name") << "/akten.neu/antwort"
+                                              << "/akten.neu/antwort.pdf";
+        QTest::newRow("trailing dot") << "/akten/antwort."
+                                      << "/akten/antwort.pdf";
+        QTest::newRow("only an extension") << "/akten/.xml"
+                                           << "/akten/.pdf";
+        QTest::newRow("last of two dots") << "/akten/antwort.v2.xml"
+                                          << "/akten/antwort.v2.pdf";
+    }
+
+    void pdfPath()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, pdf);
+        QCOMPARE(ChangeExtensionToPdf(xml), pdf);
+    }
+
+    void saveDialogCancelledChangesNothing()
+    {
+        ChooseFiles(QStringLiteral("/tmp/eingang.xml"), std::nullopt);
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->SaveCalls.size(), 1);
+        QVERIFY(Form->FOutputXmlFile.isEmpty());
+        QVERIFY(Form->OutputPathLabel->text().isEmpty());
+        QVERIFY(Dialogs->Questions.isEmpty());
+        QVERIFY(Dialogs->Errors.isEmpty());
+    }
+
+    void overwriteAnsweredNoLeavesFileUntouched()
+    {
+        QTemporaryDir Dir;
+        const QString Output = Dir.filePath(QStringLiteral("xjustiz_nachricht.xml"));
+        WriteAll(Output, "alt");
+        ChooseFiles(SampleFile, Output);
+
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->Questions, QStringList { OverwriteQuestion });
+        QCOMPARE(ReadAll(Output), QByteArray("alt"));
+        QVERIFY(!QFile::exists(Dir.filePath(QStringLiteral("xjustiz_nachricht.pdf"))));
+        QVERIFY(Form->FOutputXmlFile.isEmpty());
+        QVERIFY(Form->OutputPathLabel->text().isEmpty());
+        QVERIFY(Dialogs->Errors.isEmpty());
+    }
+
+    void refusedDecisionKeepsTheNewPath()
+    {
+        QTemporaryDir Dir;
+        const QString Output = Dir.filePath(QStringLiteral("antwort.xml"));
+        ChooseFiles(SampleFile, Output);
+        Reject(3, QStringLiteral(" \n"));
+
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->Errors,
+            QStringList {
+                "Bitte geben Sie bei Ablehnungsgrund \"Sonstige\" eine Begründung ein." });
+        QCOMPARE(Form->FOutputXmlFile, Output);
+        QCOMPARE(Form->OutputPathLabel->text(), Output);
+        QVERIFY(QDir(Dir.path()).isEmpty());
+        QVERIFY(Dialogs->Questions.isEmpty());
+    }
+
+    void wholeRoad_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("with PDF") << true;
+        QTest::newRow("without PDF, an old PDF stays") << false;
+    }
+
+    void wholeRoad()
+    {
+        QFETCH(bool, pdf);
+        if (!QFile::exists(SampleFile))
+            QSKIP("XJustiz samples not found");
+        QTemporaryDir Dir;
+        const QString Output = Dir.filePath(QStringLiteral("neu/antwort.xml"));
+        const QString Pdf = Dir.filePath(QStringLiteral("neu/antwort.pdf"));
+        QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("neu")));
+        WriteAll(Pdf, "alt");
+        ChooseFiles(SampleFile, Output);
+        Form->DateEdit1->setDate(QDate(2024, 3, 15));
+        Form->CreatePdfCheckBox->setChecked(pdf);
+
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->Errors, QStringList());
+        QCOMPARE(Dialogs->SaveCalls.size(), 1);
+        QCOMPARE(Dialogs->SaveCalls[0].Title, QStringLiteral("Rücklaufendes eEB speichern"));
+        QCOMPARE(Dialogs->SaveCalls[0].Filters,
+            QStringList({ "XJustiz-Nachricht (xjustiz_nachricht.xml)", "XML-Dateien (*.xml)" }));
+        QCOMPARE(Dialogs->SaveCalls[0].DefaultName, QStringLiteral("xjustiz_nachricht.xml"));
+        QCOMPARE(Dialogs->Questions, QStringList { SuccessQuestion });
+        QCOMPARE(Form->FOutputXmlFile, Output);
+        QCOMPARE(Form->OutputPathLabel->text(), Output);
+
+        const QByteArray Xml = ReadAll(Output);
+        QVERIFY(Xml.startsWith("\xEF\xBB\xBF<?xml"));
+        QVERIFY(Xml.contains("<tns:nachricht.eeb.zuruecklaufend.2200007"));
+        QVERIFY(Xml.contains("2024-03-15"));
+        if (pdf)
+            QVERIFY(ReadAll(Pdf).startsWith("%PDF-1.4"));
+        else
+            QCOMPARE(ReadAll(Pdf), QByteArray("alt"));
+
+        // Again from the same input: the dialog proposes the default name again.
+        Dialogs->SaveAnswer = Dir.filePath(QStringLiteral("zweite.xml"));
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->SaveCalls.size(), 2);
+        QCOMPARE(Dialogs->SaveCalls[1].DefaultName, QStringLiteral("xjustiz_nachricht.xml"));
+        QVERIFY(QFile::exists(Dir.filePath(QStringLiteral("zweite.xml"))));
+        QCOMPARE(Form->FInputFile, SampleFile);
+    }
+
+    void successQuestion_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("removeFolder");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("No") << false << false << false;
+        QTest::newRow("Yes opens the folder") << true << false << true;
+        QTest::newRow("Yes, folder gone meanwhile") << true << true << false;
+    }
+
+    void successQuestion()
+    {
+        QFETCH(bool, yes);
+        QFETCH(bool, removeFolder);
+        QFETCH(bool, opened);
+        if (!QFile::exists(SampleFile))
+            QSKIP("XJustiz samples not found");
+        QTemporaryDir Dir;
+        const QString Folder = Dir.filePath(QStringLiteral("ziel"));
+        ChooseFiles(SampleFile, Folder + QStringLiteral("/xjustiz_nachricht.xml"));
+        Form->CreatePdfCheckBox->setChecked(false);
+        Dialogs->Answer = [&](const QString&) {
+            if (removeFolder)
+                QDir(Folder).removeRecursively();
+            return yes;
+        };
+
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->Errors, QStringList());
+        QCOMPARE(Dialogs->Questions, QStringList { SuccessQuestion });
+        QCOMPARE(Dialogs->Folders,
+            opened ? QStringList { Folder + QStringLiteral("/") } : QStringList());
+    }
+
+    void serviceErrorIsShownAndWindowKeepsItsValues()
+    {
+        QTemporaryDir Dir;
+        const QString Missing = Dir.filePath(QStringLiteral("fehlt.xml"));
+        const QString Output = Dir.filePath(QStringLiteral("xjustiz_nachricht.xml"));
+        ChooseFiles(Missing, Output);
+        Reject(1, QStringLiteral("unklar"));
+        Form->DateEdit1->setDate(QDate(2024, 3, 15));
+
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->Errors,
+            QStringList { QStringLiteral("XJustiz-Datei nicht gefunden: ") + Missing + "." });
+        QVERIFY(Dialogs->Questions.isEmpty());
+        QVERIFY(!QFile::exists(Output));
+        QCOMPARE(Form->FInputFile, Missing);
+        QCOMPARE(Form->InputPathLabel->text(), Missing);
+        QCOMPARE(Form->FOutputXmlFile, Output);
+        QCOMPARE(Form->OutputPathLabel->text(), Output);
+        QVERIFY(Form->RejectRadioButton->isChecked());
+        QCOMPARE(Form->ReasonComboBox->currentIndex(), 1);
+        QCOMPARE(Form->ReasonMemo->toPlainText(), QStringLiteral("unklar"));
+        QCOMPARE(Form->DateEdit1->date(), QDate(2024, 3, 15));
+
+        // Still usable: the next choice goes through.
+        ChooseFiles(SampleFile, std::nullopt);
+        QCOMPARE(Form->FInputFile, SampleFile);
+    }
+};
+
+QTEST_MAIN(TMainFormTest)
+#include "tst_mainform.moc"
