@@ -4,10 +4,13 @@
 #include "uEEBPdfBuilder.h"
 #include "uEEBText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <sys/random.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -40,6 +43,42 @@ void RequireXmlText(const std::string& AValue)
         throw EEEBServiceError("Ein Text enthält das Zeichen " + CodePointName(Forbidden)
             + ", das in XML nicht erlaubt ist. Bitte entfernen Sie es, zum Beispiel aus der "
               "Begründung.");
+    }
+}
+
+// Single characters of DIN 91379 datatype C, the repertoire the schema allows for the
+// free reason text. Combining sequences are left out: refusing them is safe.
+constexpr std::pair<char32_t, char32_t> DatatypeC[] = { { 0x0009, 0x000A }, { 0x000D, 0x000D },
+    { 0x0020, 0x007E }, { 0x00A0, 0x00AC }, { 0x00AE, 0x017E }, { 0x0187, 0x0188 },
+    { 0x018F, 0x018F }, { 0x0197, 0x0197 }, { 0x01A0, 0x01A1 }, { 0x01AF, 0x01B0 },
+    { 0x01B7, 0x01B7 }, { 0x01CD, 0x01DC }, { 0x01DE, 0x01DF }, { 0x01E2, 0x01F0 },
+    { 0x01F4, 0x01F5 }, { 0x01F8, 0x01FF }, { 0x0212, 0x0213 }, { 0x0218, 0x021B },
+    { 0x021E, 0x021F }, { 0x0227, 0x0233 }, { 0x0259, 0x0259 }, { 0x0268, 0x0268 },
+    { 0x0292, 0x0292 }, { 0x02B9, 0x02BA }, { 0x02BE, 0x02BF }, { 0x02C8, 0x02C8 },
+    { 0x02CC, 0x02CC }, { 0x1E02, 0x1E03 }, { 0x1E06, 0x1E07 }, { 0x1E0A, 0x1E11 },
+    { 0x1E17, 0x1E17 }, { 0x1E1C, 0x1E2B }, { 0x1E2F, 0x1E37 }, { 0x1E3A, 0x1E3B },
+    { 0x1E40, 0x1E49 }, { 0x1E52, 0x1E5B }, { 0x1E5E, 0x1E63 }, { 0x1E6A, 0x1E6F },
+    { 0x1E80, 0x1E87 }, { 0x1E8C, 0x1E97 }, { 0x1E9E, 0x1E9E }, { 0x1EA0, 0x1EF9 },
+    { 0x2019, 0x2019 }, { 0x2021, 0x2021 }, { 0x20AC, 0x20AC } };
+
+// The court validates the reason against the schema, which refuses characters outside
+// datatype C (a dash "–" or typographic quotes, for example): refuse them here instead.
+void RequireDatatypeC(const std::string& AValue)
+{
+    const std::u16string Units = Utf8ToUtf16(AValue);
+    for (std::size_t I = 0; I < Units.size(); ++I) {
+        char32_t C = Units[I];
+        std::size_t Len = 1;
+        if (C >= 0xD800 && C <= 0xDBFF && I + 1 < Units.size()) {
+            C = 0x10000 + ((C - 0xD800) << 10) + (Units[I + 1] - 0xDC00);
+            Len = 2;
+        }
+        const bool Allowed = std::any_of(std::begin(DatatypeC), std::end(DatatypeC),
+            [C](const auto& ARange) { return C >= ARange.first && C <= ARange.second; });
+        if (!Allowed)
+            throw EEEBServiceError("Die Begründung enthält das Zeichen \u201E"
+                + Utf16ToUtf8(Units.substr(I, Len)) + "\u201C (" + CodePointName(C)
+                + "), das der XJustiz-Standard nicht zulässt. Bitte ersetzen Sie es.");
     }
 }
 
@@ -246,8 +285,11 @@ std::string BuildResponseXml362(const TEEBRequestData& AData, const TEEBCreateOp
         AppendLine(X, 12, "<tns:stoerungsID listVersionID=\"2.1\">");
         AppendLine(X, 16, "<code>" + XmlValue(AOptions.RejectionCode) + "</code>");
         AppendLine(X, 12, "</tns:stoerungsID>");
-        if (!IsBlank(AOptions.RejectionText))
-            AppendElement(X, 12, "stoerungsGrund", XmlValue(AOptions.RejectionText));
+        if (!IsBlank(AOptions.RejectionText)) {
+            const std::string Reason = XmlValue(AOptions.RejectionText);
+            RequireDatatypeC(AOptions.RejectionText);
+            AppendElement(X, 12, "stoerungsGrund", Reason);
+        }
         AppendLine(X, 8, "</tns:stoerungsmeldung>");
     }
     if (AOptions.DeviatingRecipient)

@@ -259,6 +259,44 @@ TEST(Writer, RefusedRejections)
     EXPECT_NO_THROW(BuildResponseXml362(SampleRequest(), Decision(false, "1", "a\tb\r\nc")));
 }
 
+// The schema allows the reason only in DIN 91379 datatype C; anything else is refused
+// before a court could refuse the answer.
+TEST(Writer, ReasonCharactersTheSchemaAllows)
+{
+    struct Case {
+        const char* Name;
+        std::string Text;
+        std::string Refused; // the character named in the message, "" when accepted
+    };
+    const Case Cases[] = {
+        { "German letters, euro, apostrophe", "Äußerung über 5 € – nein: Müller’s Brief",
+            "\u2013" },
+        { "German letters, euro, typographic apostrophe", "Äußerung über 5 €, Müller’s Brief ẞ",
+            "" },
+        { "typographic quotes", "Anlage „B“", "\u201E" },
+        { "Greek", "Anlage \u03B2", "\u03B2" },
+        { "emoji", "gut \U0001F600", "\U0001F600" },
+        { "combining mark", "C\u0300", "\u0300" },
+    };
+    for (const Case& C : Cases) {
+        const TEEBCreateOptions Options = Decision(false, "2", C.Text);
+        if (C.Refused.empty()) {
+            ExpectSchemaValid(BuildResponseXml362(SampleRequest(), Options), C.Name);
+            continue;
+        }
+        try {
+            BuildResponseXml362(SampleRequest(), Options);
+            ADD_FAILURE() << C.Name;
+        } catch (const EEEBServiceError& E) {
+            EXPECT_TRUE(std::string(E.what()).starts_with(
+                "Die Begründung enthält das Zeichen \u201E" + C.Refused + "\u201C (U+"))
+                << E.what();
+        }
+    }
+    // Accepting ignores the text entirely.
+    EXPECT_NO_THROW(BuildResponseXml362(SampleRequest(), Decision(true, "1", "Anlage „B“")));
+}
+
 TEST(Writer, Escaping)
 {
     EXPECT_EQ(XmlEscape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
