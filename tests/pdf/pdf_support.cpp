@@ -4,39 +4,8 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <sys/wait.h>
-
-TTempDir::TTempDir()
-{
-    std::random_device Random;
-    FDir = std::filesystem::temp_directory_path() / ("zemro-pdf-test-" + std::to_string(Random()));
-    std::filesystem::create_directories(FDir);
-}
-
-TTempDir::~TTempDir()
-{
-    std::error_code Ignored;
-    std::filesystem::remove_all(FDir, Ignored);
-}
-
-std::string TTempDir::Write(const std::string& AName, const std::string& AContent) const
-{
-    std::string FileName = Path(AName);
-    std::filesystem::create_directories(std::filesystem::path(FileName).parent_path());
-    std::ofstream(FileName, std::ios::binary) << AContent;
-    return FileName;
-}
-
-std::string ReadAll(const std::string& AFileName)
-{
-    std::ifstream In(AFileName, std::ios::binary);
-    std::ostringstream Out;
-    Out << In.rdbuf();
-    return Out.str();
-}
 
 std::string RunCommand(const std::string& ACommand, int& AStatus)
 {
@@ -177,12 +146,6 @@ void ExpectReadablePdf(const std::string& AFileName, const std::vector<std::stri
 void ExpectReadablePdf(const std::string& AFileName)
 {
     ExpectReadablePdf(AFileName, ContentLines(ReadAll(AFileName)));
-}
-
-std::string XJustizPath(const std::string& ARelative)
-{
-    const std::filesystem::path Dir = ZEMRO_XJUSTIZ_DIR;
-    return std::filesystem::is_directory(Dir) ? (Dir / ARelative).string() : std::string();
 }
 
 // glibc's newlocale keeps the list it splits from LOCPATH, which the locale test sets;

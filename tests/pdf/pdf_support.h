@@ -1,26 +1,10 @@
-// Helpers for the PDF tests: a temporary folder, and reading back what a PDF shows.
+// Helpers for the PDF tests: reading back what a PDF shows.
 #pragma once
 
-#include <filesystem>
+#include "test_support.h"
+
 #include <string>
 #include <vector>
-
-// A fresh folder, removed with everything in it when the object goes.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    std::string Path(const std::string& AName) const { return (FDir / AName).string(); }
-    // Writes AContent to AName (folders created) and returns its path.
-    std::string Write(const std::string& AName, const std::string& AContent) const;
-
-private:
-    std::filesystem::path FDir;
-};
-
-std::string ReadAll(const std::string& AFileName);
 
 // Runs a shell command; its standard output, and its exit status in AStatus.
 std::string RunCommand(const std::string& ACommand, int& AStatus);
@@ -39,6 +23,3 @@ std::string ShownText(const std::string& AContentLine);
 void ExpectReadablePdf(const std::string& AFileName, const std::vector<std::string>& AContentLines);
 // The same against the file's own content lines.
 void ExpectReadablePdf(const std::string& AFileName);
-
-// Path inside the public XJustiz data folder, or "" when it is missing.
-std::string XJustizPath(const std::string& ARelative);

@@ -2,49 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
-#include <random>
-#include <sstream>
-
-TTempDir::TTempDir()
-{
-    std::random_device Random;
-    FDir = std::filesystem::temp_directory_path() / ("zemro-test-" + std::to_string(Random()));
-    std::filesystem::create_directories(FDir);
-}
-
-TTempDir::~TTempDir()
-{
-    std::error_code Ignored;
-    std::filesystem::remove_all(FDir, Ignored);
-}
-
-std::string TTempDir::Write(const std::string& AName, const std::string& AContent) const
-{
-    const std::string FileName = Path(AName);
-    std::filesystem::create_directories(std::filesystem::path(FileName).parent_path());
-    std::ofstream(FileName, std::ios::binary) << AContent;
-    return FileName;
-}
-
-std::string ReadAll(const std::string& AFileName)
-{
-    std::ifstream In(AFileName, std::ios::binary);
-    std::ostringstream Out;
-    Out << In.rdbuf();
-    return Out.str();
-}
 
 TXmlNode ParseRoot(const std::string& AXml, std::unique_ptr<TXmlDocument>& ADoc)
 {
     ADoc = std::make_unique<TXmlDocument>(ParseXmlText(AXml));
     return ADoc->DocumentElement();
-}
-
-std::string XJustizPath(const std::string& ARelative)
-{
-    const std::filesystem::path Dir = ZEMRO_XJUSTIZ_DIR;
-    return std::filesystem::is_directory(Dir) ? (Dir / ARelative).string() : std::string();
 }
 
 std::string RequestXml(const std::string& AHeaderExtra, const std::string& ABodyExtra)
