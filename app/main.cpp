@@ -330,23 +330,16 @@ TEEBCreateOptions TMainForm::BuildOptionsFromUi() const
         return Options;
 
     switch (ReasonComboBox->currentIndex()) {
-    case 0:
-        Options.RejectionCode = "1";
-        break;
-    case 1:
-        Options.RejectionCode = "2";
-        break;
-    case 2:
-        Options.RejectionCode = "3";
-        break;
+    case 0: Options.RejectionCode = "1"; break;
+    case 1: Options.RejectionCode = "2"; break;
+    case 2: Options.RejectionCode = "3"; break;
     case 3:
         Options.RejectionCode = "4";
         if (Options.RejectionText.empty())
             throw Exception(
                 "Bitte geben Sie bei Ablehnungsgrund \"Sonstige\" eine Begründung ein.");
         break;
-    default:
-        throw Exception("Bitte wählen Sie einen Ablehnungsgrund aus.");
+    default: throw Exception("Bitte wählen Sie einen Ablehnungsgrund aus.");
     }
     return Options;
 }

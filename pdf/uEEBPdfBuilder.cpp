@@ -229,10 +229,7 @@ std::string ProgramPath()
 #endif
 }
 
-std::string_view NameOf(TXmlNode ANode)
-{
-    return reinterpret_cast<const char*>(ANode->name);
-}
+std::string_view NameOf(TXmlNode ANode) { return reinterpret_cast<const char*>(ANode->name); }
 
 std::string_view LocalPartOf(TXmlNode ANode)
 {
@@ -297,10 +294,7 @@ std::string EscapePdfString(const std::string& AText)
     return Result;
 }
 
-std::string PdfText(const std::string& AText)
-{
-    return EscapePdfString(AText);
-}
+std::string PdfText(const std::string& AText) { return EscapePdfString(AText); }
 
 void TSimplePdf::AddTextLine(
     const char* AFont, double& AY, double AX, const std::string& AText, int ASize)
@@ -387,8 +381,6 @@ void TSimplePdf::SaveToFile(const std::string& AFileName)
 void TEEBPdfBuilder::BuildPdf(const TEEBRequestData& AData, const TEEBCreateOptions& AOptions,
     const std::string& AOutputPdfFile)
 {
-    if (IsBlank(AOutputPdfFile))
-        throw Exception("Keine PDF-Ausgabedatei übergeben.");
     BuildPdf(AData, AOptions, AOutputPdfFile, CurrentFooterTime());
 }
 

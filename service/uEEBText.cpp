@@ -13,20 +13,11 @@
 
 namespace {
 
-bool IsControlOrBlank(char C)
-{
-    return static_cast<unsigned char>(C) <= 32;
-}
+bool IsControlOrBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
 
-char UpperAscii(char C)
-{
-    return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
-}
+char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
 
-std::string SystemReason(int AErrno)
-{
-    return std::strerror(AErrno);
-}
+std::string SystemReason(int AErrno) { return std::strerror(AErrno); }
 
 [[noreturn]] void ThrowFileError(const char* AWhat, const std::string& AFileName, int AErrno)
 {

@@ -11,15 +11,9 @@
 
 namespace {
 
-const char* AsChars(const xmlChar* AText)
-{
-    return reinterpret_cast<const char*>(AText);
-}
+const char* AsChars(const xmlChar* AText) { return reinterpret_cast<const char*>(AText); }
 
-bool IsElement(const xmlNode* ANode)
-{
-    return ANode->type == XML_ELEMENT_NODE;
-}
+bool IsElement(const xmlNode* ANode) { return ANode->type == XML_ELEMENT_NODE; }
 
 // Nothing is ever fetched while parsing: every external resource resolves to nothing.
 xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr)
@@ -324,10 +318,7 @@ TXmlNode FindNodeByLocalName(TXmlNode AStart, std::string_view AName)
     return nullptr;
 }
 
-std::string TextOfNode(TXmlNode ANode)
-{
-    return ANode ? Trim(ElementText(ANode)) : std::string();
-}
+std::string TextOfNode(TXmlNode ANode) { return ANode ? Trim(ElementText(ANode)) : std::string(); }
 
 std::string ChildTextByLocalName(TXmlNode AStart, std::string_view AName)
 {
@@ -350,10 +341,7 @@ bool IsEEBRequiredNode(TXmlNode ANode)
     return Flag == "true" || Flag == "1";
 }
 
-bool HasEEBRequired(TXmlNode ANode)
-{
-    return IsEEBRequiredNode(ANode);
-}
+bool HasEEBRequired(TXmlNode ANode) { return IsEEBRequiredNode(ANode); }
 
 TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName)
 {

@@ -29,10 +29,7 @@ double Median(std::vector<double> AValues)
     return AValues[AValues.size() / 2];
 }
 
-std::string Quote(const std::string& AText)
-{
-    return "'" + AText + "'";
-}
+std::string Quote(const std::string& AText) { return "'" + AText + "'"; }
 
 bool Contains(const std::string& AFileName, const std::string& AText)
 {

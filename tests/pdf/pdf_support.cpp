@@ -151,7 +151,4 @@ void ExpectReadablePdf(const std::string& AFileName)
 // glibc's newlocale keeps the list it splits from LOCPATH, which the locale test sets;
 // LeakSanitizer is told to let that one go.
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name is the sanitizer's hook.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:__argz_add_sep\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }

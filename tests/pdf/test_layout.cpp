@@ -24,10 +24,7 @@ TDateTime At(int AYear, unsigned AMonth, unsigned ADay, int AHour, int AMinute)
 
 const TPdfFooterTime Footer { At(2026, 3, 5, 14, 7), ":" };
 
-std::string Num(int AValue)
-{
-    return std::to_string(AValue) + ".00";
-}
+std::string Num(int AValue) { return std::to_string(AValue) + ".00"; }
 
 // A text line in Helvetica 10 at x 60, as most lines of the page are.
 std::string L(int AY, const std::string& AText)
