@@ -184,7 +184,15 @@ TEST(XmlLayer, MalformedAndDeepDocumentsFailCleanly)
         Open += "<d>";
         Close += "</d>";
     }
-    EXPECT_THROW(TParsed(Open + "x" + Close), EXMLParseError);
+    try {
+        TParsed(Open + "x" + Close);
+        FAIL() << "no error";
+    } catch (const EXMLParseError& E) {
+        EXPECT_TRUE(
+            std::string(E.what()).starts_with("Die Datei ist kein wohlgeformtes XML: Die Elemente "
+                                              "sind zu tief verschachtelt (mehr als 256 Ebenen)"))
+            << E.what();
+    }
 }
 
 } // namespace
