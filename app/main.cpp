@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 
 #include <chrono>
 
@@ -113,6 +114,16 @@ const QString InstructionText3 = QStringLiteral(
     "geschickt werden.");
 
 const QString AboutText = QStringLiteral("Zemro eEB Edition\rVersion 1.0.2");
+
+// The memo's lines joined by line feeds. toPlainText() would also turn no-break spaces
+// into blanks, which changes the text and what counts as blank.
+QString MemoText(const QPlainTextEdit& AMemo)
+{
+    QString Text = AMemo.document()->toRawText();
+    Text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    Text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return Text;
+}
 
 } // namespace
 
@@ -323,7 +334,7 @@ TEEBCreateOptions TMainForm::BuildOptionsFromUi() const
     const QDate Day = DateEdit1->date();
     Options.ReceiptDate
         = std::chrono::local_days { std::chrono::year { Day.year() } / Day.month() / Day.day() };
-    Options.RejectionText = Trim(ReasonMemo->toPlainText().toStdString());
+    Options.RejectionText = Trim(MemoText(*ReasonMemo).toStdString());
     Options.DeviatingRecipient = DeviatingRecipientCheckBox->isChecked();
     Options.CreatePdf = CreatePdfCheckBox->isChecked();
     if (Options.Accepted)

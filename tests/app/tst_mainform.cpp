@@ -526,6 +526,9 @@ private slots:
         QTest::newRow("reject Sonstige only line breaks") << true << 3 << "\n\n \n"
                                                           << ""
                                                           << "" << Sonstige;
+        QTest::newRow("no-break spaces are text, not blanks")
+            << true << 3 << QString::fromUtf8("\u00A0Grund\u00A0 \n") << "4"
+            << QString::fromUtf8("\u00A0Grund\u00A0") << "";
         QTest::newRow("reject without a reason") << true << -1 << "Text"
                                                  << ""
                                                  << "" << NoReason;
