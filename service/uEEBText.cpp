@@ -3,6 +3,7 @@
 #include "uEEBService.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -253,14 +254,16 @@ void ForceDirectoriesOf(const std::string& AFileName)
 void WriteFileAtomic(const std::string& AFileName, std::string_view ABytes)
 {
     const std::string Folder = FolderPartOf(AFileName);
-    const std::string BaseName = AFileName.substr(Folder.size());
 
-    // A fresh name beside the target, so the final rename stays on one file system.
+    // A fresh name beside the target, so the final rename stays on one file system; short,
+    // so it fits wherever the target's own name fits.
     std::random_device Random;
     std::string TempName;
     int RawFd = -1;
     for (int Attempt = 0; Attempt < 100 && RawFd < 0; ++Attempt) {
-        TempName = Folder + "." + BaseName + ".tmp" + std::to_string(Random());
+        char Suffix[16];
+        std::snprintf(Suffix, sizeof Suffix, "%08x", static_cast<unsigned>(Random()));
+        TempName = Folder + ".zemro-" + Suffix + ".tmp";
         RawFd = ::open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (RawFd < 0 && errno != EEXIST)
             break;
@@ -273,6 +276,11 @@ void WriteFileAtomic(const std::string& AFileName, std::string_view ABytes)
         ::unlink(TempName.c_str());
         ThrowFileError("Die Datei kann nicht geschrieben werden", AFileName, AErrno);
     };
+    // A replaced file keeps its access rights.
+    struct stat Old { };
+    if (::stat(AFileName.c_str(), &Old) == 0 && S_ISREG(Old.st_mode)
+        && ::fchmod(Fd.Get(), Old.st_mode & 07777) != 0)
+        Fail(errno);
     std::size_t Done = 0;
     while (Done < ABytes.size()) {
         const ssize_t Put = ::write(Fd.Get(), ABytes.data() + Done, ABytes.size() - Done);

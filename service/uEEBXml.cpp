@@ -3,7 +3,6 @@
 #include "uEEBText.h"
 
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -143,8 +142,7 @@ using TCtxtPtr = std::unique_ptr<xmlParserCtxt, TCtxtFree>;
         Message.pop_back();
     // libxml2's own text for this one advises a parser option; the user needs the cause.
     if (Message.starts_with("Excessive depth in document"))
-        Message = "Die Elemente sind zu tief verschachtelt (mehr als "
-            + std::to_string(xmlParserMaxDepth) + " Ebenen)";
+        Message = "Die Elemente sind zu tief verschachtelt";
     std::string Where;
     if (Err && Err->line > 0)
         Where = " (Zeile " + std::to_string(Err->line) + ", Spalte " + std::to_string(Err->int2)

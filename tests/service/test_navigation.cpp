@@ -188,9 +188,8 @@ TEST(XmlLayer, MalformedAndDeepDocumentsFailCleanly)
         TParsed(Open + "x" + Close);
         FAIL() << "no error";
     } catch (const EXMLParseError& E) {
-        EXPECT_TRUE(
-            std::string(E.what()).starts_with("Die Datei ist kein wohlgeformtes XML: Die Elemente "
-                                              "sind zu tief verschachtelt (mehr als 256 Ebenen)"))
+        EXPECT_TRUE(std::string(E.what()).starts_with(
+            "Die Datei ist kein wohlgeformtes XML: Die Elemente sind zu tief verschachtelt ("))
             << E.what();
     }
 }

@@ -79,6 +79,21 @@ TEST(Files, WriteFileAtomicReplacesWholeFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path("")), {}), 1);
 }
 
+TEST(Files, WriteFileAtomicKeepsAccessRightsAndTakesLongNames)
+{
+    TTempDir Dir;
+    const std::string File = Dir.Write("private.xml", "old");
+    std::filesystem::permissions(
+        File, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    WriteFileAtomic(File, "new");
+    EXPECT_EQ(std::filesystem::status(File).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const std::string Long = Dir.Path(std::string(251, 'a') + ".xml"); // 255 bytes, the limit
+    WriteFileAtomic(Long, "data");
+    EXPECT_EQ(ReadAll(Long), "data");
+}
+
 TEST(Files, FailedWriteLeavesTargetAndNoTemporaryFile)
 {
     TTempDir Dir;
