@@ -29,20 +29,12 @@ void RequireXmlText(const std::string& AValue)
 {
     if (FindInvalidUtf8(AValue) != std::string::npos)
         throw EEEBServiceError("Ein Text der Antwort ist nicht gültig UTF-8-kodiert.");
-    for (std::size_t I = 0; I < AValue.size(); ++I) {
-        const auto C = static_cast<unsigned char>(AValue[I]);
-        char32_t Forbidden = 0;
-        if (C < 0x20 && C != '\t' && C != '\n' && C != '\r')
-            Forbidden = C;
-        else if (C == 0xEF && I + 2 < AValue.size()
-            && static_cast<unsigned char>(AValue[I + 1]) == 0xBF
-            && (static_cast<unsigned char>(AValue[I + 2]) & 0xFE) == 0xBE)
-            Forbidden = 0xFFFE + (static_cast<unsigned char>(AValue[I + 2]) & 1);
-        else
-            continue;
-        throw EEEBServiceError("Ein Text enthält das Zeichen " + CodePointName(Forbidden)
-            + ", das in XML nicht erlaubt ist. Bitte entfernen Sie es, zum Beispiel aus der "
-              "Begründung.");
+    for (std::size_t I = 0; I < AValue.size();) {
+        const char32_t C = NextCodePoint(AValue, I);
+        if ((C < 0x20 && C != '\t' && C != '\n' && C != '\r') || C == 0xFFFE || C == 0xFFFF)
+            throw EEEBServiceError("Ein Text enthält das Zeichen " + CodePointName(C)
+                + ", das in XML nicht erlaubt ist. Bitte entfernen Sie es, zum Beispiel aus der "
+                  "Begründung.");
     }
 }
 
@@ -65,19 +57,14 @@ constexpr std::pair<char32_t, char32_t> DatatypeC[] = { { 0x0009, 0x000A }, { 0x
 // datatype C (a dash "–" or typographic quotes, for example): refuse them here instead.
 void RequireDatatypeC(const std::string& AValue)
 {
-    const std::u16string Units = Utf8ToUtf16(AValue);
-    for (std::size_t I = 0; I < Units.size(); ++I) {
-        char32_t C = Units[I];
-        std::size_t Len = 1;
-        if (C >= 0xD800 && C <= 0xDBFF && I + 1 < Units.size()) {
-            C = 0x10000 + ((C - 0xD800) << 10) + (Units[I + 1] - 0xDC00);
-            Len = 2;
-        }
+    for (std::size_t I = 0; I < AValue.size();) {
+        const std::size_t Start = I;
+        const char32_t C = NextCodePoint(AValue, I);
         const bool Allowed = std::any_of(std::begin(DatatypeC), std::end(DatatypeC),
             [C](const auto& ARange) { return C >= ARange.first && C <= ARange.second; });
         if (!Allowed)
             throw EEEBServiceError("Die Begründung enthält das Zeichen \u201E"
-                + Utf16ToUtf8(Units.substr(I, Len)) + "\u201C (" + CodePointName(C)
+                + AValue.substr(Start, I - Start) + "\u201C (" + CodePointName(C)
                 + "), das der XJustiz-Standard nicht zulässt. Bitte ersetzen Sie es.");
     }
 }

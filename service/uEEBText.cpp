@@ -144,32 +144,28 @@ std::string_view DecodeUtf8Strict(std::string_view ABytes)
     return ABytes;
 }
 
+char32_t NextCodePoint(std::string_view AText, std::size_t& APos)
+{
+    const auto Byte = [&](std::size_t I) { return static_cast<unsigned char>(AText[I]); };
+    const unsigned char Lead = Byte(APos);
+    const std::size_t Len = Lead < 0x80 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
+    if (APos + Len > AText.size()) {
+        APos = AText.size();
+        return 0xFFFD;
+    }
+    char32_t Cp = Len == 1 ? Lead : Lead & (0x7Fu >> Len);
+    for (std::size_t K = 1; K < Len; ++K)
+        Cp = (Cp << 6) | (Byte(APos + K) & 0x3Fu);
+    APos += Len;
+    return Cp;
+}
+
 std::u16string Utf8ToUtf16(std::string_view AText)
 {
     std::u16string Result;
     Result.reserve(AText.size());
-    const auto* P = reinterpret_cast<const unsigned char*>(AText.data());
-    const std::size_t N = AText.size();
-    for (std::size_t I = 0; I < N;) {
-        char32_t Cp;
-        const unsigned char C = P[I];
-        if (C < 0x80) {
-            Cp = C;
-            I += 1;
-        } else if (C < 0xE0 && I + 1 < N) {
-            Cp = ((C & 0x1Fu) << 6) | (P[I + 1] & 0x3Fu);
-            I += 2;
-        } else if (C < 0xF0 && I + 2 < N) {
-            Cp = ((C & 0x0Fu) << 12) | ((P[I + 1] & 0x3Fu) << 6) | (P[I + 2] & 0x3Fu);
-            I += 3;
-        } else if (I + 3 < N) {
-            Cp = ((C & 0x07u) << 18) | ((P[I + 1] & 0x3Fu) << 12) | ((P[I + 2] & 0x3Fu) << 6)
-                | (P[I + 3] & 0x3Fu);
-            I += 4;
-        } else {
-            Cp = 0xFFFD; // cut-off sequence; callers pass valid text
-            I = N;
-        }
+    for (std::size_t I = 0; I < AText.size();) {
+        char32_t Cp = NextCodePoint(AText, I);
         if (Cp >= 0x10000) {
             Cp -= 0x10000;
             Result.push_back(static_cast<char16_t>(0xD800 + (Cp >> 10)));

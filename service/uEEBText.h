@@ -24,6 +24,10 @@ std::size_t FindInvalidUtf8(std::string_view ABytes);
 // Returns ABytes without a leading EF BB BF; throws EEncodingError unless the rest is strict UTF-8.
 std::string_view DecodeUtf8Strict(std::string_view ABytes);
 
+// The code point that starts at APos of valid UTF-8 text; APos moves past it. A sequence
+// cut off at the end gives U+FFFD.
+char32_t NextCodePoint(std::string_view AText, std::size_t& APos);
+
 // UTF-8 to UTF-16 code units and back. The input must be valid.
 std::u16string Utf8ToUtf16(std::string_view AText);
 std::string Utf16ToUtf8(std::u16string_view AText);

@@ -30,27 +30,6 @@ void InitXmlOnce()
     });
 }
 
-// Code point at the start of AText (valid UTF-8) and its length in bytes.
-char32_t CodePointAt(std::string_view AText, std::size_t& ALen)
-{
-    const auto C = static_cast<unsigned char>(AText[0]);
-    auto Cont = [&](std::size_t I) { return static_cast<unsigned char>(AText[I]) & 0x3Fu; };
-    if (C < 0x80 || AText.size() < 2) {
-        ALen = 1;
-        return C;
-    }
-    if (C < 0xE0) {
-        ALen = 2;
-        return ((C & 0x1Fu) << 6) | Cont(1);
-    }
-    if (C < 0xF0 || AText.size() < 4) {
-        ALen = AText.size() < 3 ? AText.size() : 3;
-        return ALen < 3 ? 0xFFFD : (((C & 0x0Fu) << 12) | (Cont(1) << 6) | Cont(2));
-    }
-    ALen = 4;
-    return ((C & 0x07u) << 18) | (Cont(1) << 12) | (Cont(2) << 6) | Cont(3);
-}
-
 // Control white space, U+0085 and the separators (Zs, Zl, Zp) of Unicode.
 bool IsUnicodeWhiteSpace(char32_t C)
 {
@@ -62,17 +41,17 @@ bool IsUnicodeWhiteSpace(char32_t C)
 std::string_view TrimUnicodeWhiteSpace(std::string_view AText)
 {
     while (!AText.empty()) {
-        std::size_t Len;
-        if (!IsUnicodeWhiteSpace(CodePointAt(AText, Len)))
+        std::size_t End = 0;
+        if (!IsUnicodeWhiteSpace(NextCodePoint(AText, End)))
             break;
-        AText.remove_prefix(Len);
+        AText.remove_prefix(End);
     }
     while (!AText.empty()) {
         std::size_t Start = AText.size() - 1;
         while (Start > 0 && (static_cast<unsigned char>(AText[Start]) & 0xC0) == 0x80)
             --Start;
-        std::size_t Len;
-        if (!IsUnicodeWhiteSpace(CodePointAt(AText.substr(Start), Len)))
+        std::size_t End = Start;
+        if (!IsUnicodeWhiteSpace(NextCodePoint(AText, End)))
             break;
         AText.remove_suffix(AText.size() - Start);
     }
