@@ -17,8 +17,8 @@ TEEBPartner ReadPartner(TXmlNode AHeader, std::string_view AChoiceName, std::str
 {
     if (FirstElementChild(FindNodeByLocalName(AHeader, AChoiceName)))
         return ReadPartnerFromChoice(AHeader, AChoiceName);
-    TXmlNode Block = HeaderBlock(AHeader, ABlockName);
-    return Block ? ReadPartnerFromChoice(Block, "auswahl_kommunikationspartner") : TEEBPartner {};
+    // A missing block gives the empty partner.
+    return ReadPartnerFromChoice(HeaderBlock(AHeader, ABlockName), "auswahl_kommunikationspartner");
 }
 
 std::string ReadAktenzeichen(TXmlNode AHeader, std::string_view AName, TXmlNode AFallback)
