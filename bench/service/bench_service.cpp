@@ -1,21 +1,16 @@
-// Reads a large generated request and writes its answer, beside `xmllint --noout` on
-// the same file. Each run is a fresh process, so peak memory is that run's alone.
+// Reads a large generated request and writes its answer, as a process of its own, beside
+// `xmllint --noout` on the same file. Each run is a fresh process, so peak memory is that
+// run's alone. Target: peak memory at most 0.6 x xmllint's.
 //
-//   bench_service [documents]        (default 20000)
+//   bench_service [documents] [pairs]        (default 100000 and 5)
 
+#include "process_bench.h"
 #include "uEEBService.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -74,45 +69,6 @@ std::string Request(int ADocuments)
     return X;
 }
 
-struct TRun {
-    double Seconds;
-    long PeakKiB;
-};
-
-TRun RunProcess(const std::vector<std::string>& AArgs)
-{
-    std::vector<char*> Argv;
-    for (const auto& A : AArgs)
-        Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    const auto Start = std::chrono::steady_clock::now();
-    const pid_t Pid = fork();
-    if (Pid == 0) {
-        execv(Argv[0], Argv.data());
-        _exit(127);
-    }
-    int Status = 0;
-    rusage Usage {};
-    wait4(Pid, &Status, 0, &Usage);
-    const auto End = std::chrono::steady_clock::now();
-    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
-        std::fprintf(stderr, "%s failed\n", AArgs[0].c_str());
-        std::exit(1);
-    }
-    return { std::chrono::duration<double>(End - Start).count(), Usage.ru_maxrss };
-}
-
-TRun Best(const std::vector<std::string>& AArgs, int ARepeats)
-{
-    TRun Result { 1e9, 0 };
-    for (int I = 0; I < ARepeats; ++I) {
-        const TRun R = RunProcess(AArgs);
-        Result.Seconds = std::min(Result.Seconds, R.Seconds);
-        Result.PeakKiB = std::max(Result.PeakKiB, R.PeakKiB);
-    }
-    return Result;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,22 +79,20 @@ int main(int argc, char** argv)
         TEEBService::CreateResponseFile(argv[2], argv[3], "", Options);
         return 0;
     }
-    const int Documents = argc > 1 ? std::stoi(argv[1]) : 20000;
+    const int Documents = argc > 1 ? std::stoi(argv[1]) : 100000;
+    const int Pairs = argc > 2 ? std::stoi(argv[2]) : 5;
     const auto Dir = std::filesystem::temp_directory_path() / "zemro-bench-service";
     std::filesystem::create_directories(Dir);
     const std::string In = (Dir / "request.xml").string(), Out = (Dir / "answer.xml").string();
     {
         const std::string Text = Request(Documents);
         std::ofstream(In, std::ios::binary) << Text;
-        std::printf("request: %d documents, %.1f MB\n", Documents, Text.size() / 1e6);
+        std::printf("request: %d documents, %.1f MB; pairs: %d\n", Documents, Text.size() / 1e6, Pairs);
     }
     const std::string Self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const TRun Ours = Best({ Self, "--answer", In, Out }, 5);
-    const TRun Lint = Best({ "/usr/bin/xmllint", "--noout", In }, 5);
-    std::printf("zemro answer:    %7.3f s  %8ld KiB peak\n", Ours.Seconds, Ours.PeakKiB);
-    std::printf("xmllint --noout: %7.3f s  %8ld KiB peak\n", Lint.Seconds, Lint.PeakKiB);
-    std::printf("ratio:           %7.2f x  %8.2f x   (target: at most 2 x time, 1.5 x memory)\n",
-        Ours.Seconds / Lint.Seconds, double(Ours.PeakKiB) / double(Lint.PeakKiB));
+    bench::Print("A: read the request, write the answer", "B: xmllint --noout request",
+        bench::Compare({ Self, "--answer", In, Out }, { "/usr/bin/xmllint", "--noout", In }, Pairs));
+    std::printf("target: peak ratio at most 0.6\n");
     std::filesystem::remove_all(Dir);
     return 0;
 }
