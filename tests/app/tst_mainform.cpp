@@ -1,17 +1,23 @@
 // The main window driven through a fake dialog layer: no real dialog is ever shown.
 #include "main.h"
+#include "uEEBControls.h"
 #include "uEEBGuard.h"
+#include "uEEBStartup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,6 +108,13 @@ void WriteAll(const QString& APath, const QByteArray& ABytes)
     QCOMPARE(File.write(ABytes), ABytes.size());
 }
 
+// Where a word-wrapping label with AFlags places AText inside ARoom.
+QRect NeededRect(const QWidget& AControl, QSize ARoom, const QString& AText)
+{
+    return AControl.fontMetrics().boundingRect(
+        QRect(QPoint(), ARoom), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, AText);
+}
+
 // The name of the control of the window that has the focus (a date edit's inner line edit
 // counts as the date edit).
 QString FocusedControl(const QWidget* AForm)
@@ -143,6 +156,7 @@ private:
 private slots:
     void initTestCase()
     {
+        SetUpApplication();
         SampleFile = QStringLiteral(ZEMRO_XJUSTIZ_DIR "/samples/xjustiz_nachricht_eeb1_v3_2.xml");
     }
 
@@ -251,7 +265,8 @@ private slots:
 
         if (auto* Label = qobject_cast<QLabel*>(Control)) {
             QCOMPARE(Label->text(), text);
-            QVERIFY(Label->wordWrap());
+            // A path stays on one line and is shortened instead.
+            QCOMPARE(Label->wordWrap(), !QByteArray(QTest::currentDataTag()).endsWith("PathLabel"));
             QCOMPARE(Label->textFormat(), Qt::PlainText);
         } else if (auto* Button = qobject_cast<QAbstractButton*>(Control)) {
             QCOMPARE(Button->text(), text);
@@ -748,6 +763,222 @@ private slots:
         // Still usable: the next choice goes through.
         ChooseFiles(SampleFile, std::nullopt);
         QCOMPARE(Form->FInputFile, SampleFile);
+    }
+    void setUpSpeaksGermanAndNamesTheProgram()
+    {
+        // A box without a headline shows this name; the caption of the window stays its own.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Zemro eEB"));
+        QCOMPARE(Form->windowTitle(), QStringLiteral("Zemro eEB 1.0"));
+
+        QMessageBox Box(QMessageBox::Question, QString(), QStringLiteral("Frage"),
+            QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(Box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+        QCOMPARE(Box.button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
+        QDialogButtonBox Buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(Buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+
+        QFileDialog Dialog;
+        Dialog.setOption(QFileDialog::DontUseNativeDialog);
+        Dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const auto* LookIn = Dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        QVERIFY(LookIn);
+        QCOMPARE(LookIn->text(), QStringLiteral("Suchen in:"));
+        const auto* FileButtons = Dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(FileButtons);
+        QStringList Texts;
+        for (const QAbstractButton* Button : FileButtons->buttons())
+            Texts << Button->text();
+        Texts.sort();
+        QCOMPARE(Texts, QStringList({ "Abbrechen", "S&peichern" }));
+    }
+
+    void everyControlUsesTheLayoutsFont()
+    {
+        for (const QWidget* Control :
+            Form->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(QFontInfo(Control->font()).family() == QString::fromLatin1(WindowFontFamily),
+                qPrintable(Control->objectName() + ": " + QFontInfo(Control->font()).family()));
+    }
+
+    // In the window's font every fixed text fits its place as drawn: nothing is shortened.
+    void textsFitTheirPlaces()
+    {
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+        for (QWidget* Control :
+            Form->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QByteArray Name = Control->objectName().toLatin1();
+            if (auto* Label = dynamic_cast<TFittedLabel*>(Control)) {
+                const QRect Needed = NeededRect(*Label, Label->size(), Label->text());
+                QVERIFY2(
+                    Needed.width() <= Label->width() && Needed.height() <= Label->height(), Name);
+                QCOMPARE(Label->ShownText(), Label->text());
+            } else if (auto* Button = qobject_cast<QAbstractButton*>(Control)) {
+                QVERIFY2(Button->sizeHint().width() <= Button->width(), Name);
+            }
+        }
+
+        auto* Combo = dynamic_cast<TFittedComboBox*>(Form->ReasonComboBox);
+        QVERIFY(Combo);
+        for (int I = 0; I < Combo->count(); ++I) {
+            Combo->setCurrentIndex(I);
+            QVERIFY2(Combo->fontMetrics().horizontalAdvance(Combo->itemText(I))
+                    <= Combo->TextRect().width(),
+                qPrintable(Combo->itemText(I)));
+            QCOMPARE(Combo->ShownText(), Combo->itemText(I));
+            (void)Combo->grab();
+            QVERIFY(Combo->toolTip().isEmpty());
+        }
+    }
+
+    void label6KeepsItsTwoLines()
+    {
+        const QString Text = Form->Label6->text();
+        const QStringList Lines = Text.split(QStringLiteral("\r\n"));
+        QCOMPARE(Lines.size(), 2);
+        const QFontMetricsF Metrics(Form->Label6->font());
+        for (const QString& Line : Lines)
+            QVERIFY2(Metrics.horizontalAdvance(Line) <= 497, qPrintable(Line));
+        const QSize Room(497, 1000);
+        QCOMPARE(NeededRect(*Form->Label6, Room, Text).height(),
+            NeededRect(*Form->Label6, Room, QStringLiteral("x\nx")).height());
+        QVERIFY(NeededRect(*Form->Label6, Room, Text).height() <= 49);
+    }
+
+    void labelShortensWhatDoesNotFit_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("shortened");
+        const QString Long = QStringLiteral(
+            "Sie können als nächstes auswählen, ob Sie den Empfang bestätigen oder aber\r\n"
+            "das Empfangsbekenntnis ablehnen.");
+        QTest::newRow("fits") << QSize(800, 60) << Long << false;
+        QTest::newRow("three lines in the room of two") << QSize(300, 40) << Long << true;
+        QTest::newRow("second paragraph has no room") << QSize(540, 20) << Long << true;
+        QTest::newRow("one word wider than the label")
+            << QSize(60, 40) << QStringLiteral("Empfangsbekenntnis") << true;
+    }
+
+    void labelShortensWhatDoesNotFit()
+    {
+        QFETCH(QSize, room);
+        QFETCH(QString, text);
+        QFETCH(bool, shortened);
+
+        TFittedLabel Label(TFittedLabel::TFit::Wrap, nullptr);
+        QFont Font = Label.font();
+        Font.setPixelSize(14);
+        Label.setFont(Font);
+        Label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Label.resize(room);
+        Label.setText(text);
+        const QString Shown = Label.ShownText();
+        (void)Label.grab();
+        if (!shortened) {
+            QCOMPARE(Shown, text);
+            QVERIFY(Label.toolTip().isEmpty());
+            return;
+        }
+        QVERIFY2(Shown.endsWith(QStringLiteral("…")), qPrintable(Shown));
+        QCOMPARE(Label.toolTip(), text);
+        QCOMPARE(Label.text(), text);
+        // What is drawn fits, and it is the start of the text.
+        const QRect Needed = NeededRect(Label, room, Shown);
+        QVERIFY2(
+            Needed.width() <= room.width() && Needed.height() <= room.height(), qPrintable(Shown));
+        QVERIFY2(text.simplified().startsWith(Shown.chopped(1).simplified()), qPrintable(Shown));
+    }
+
+    void comboShortensALongItem()
+    {
+        const QString Reason = QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt");
+        TFittedComboBox Combo;
+        Combo.resize(120, 22);
+        Combo.addItems({ Reason, QStringLiteral("Sonstige") });
+
+        const QString Shown = Combo.ShownText();
+        QVERIFY2(Shown.endsWith(QStringLiteral("…")), qPrintable(Shown));
+        QVERIFY(Reason.startsWith(Shown.chopped(1)));
+        QVERIFY(Combo.fontMetrics().horizontalAdvance(Shown) <= Combo.TextRect().width());
+        (void)Combo.grab();
+        QCOMPARE(Combo.toolTip(), Reason);
+
+        Combo.setCurrentIndex(1);
+        QCOMPARE(Combo.ShownText(), QStringLiteral("Sonstige"));
+        (void)Combo.grab();
+        QVERIFY(Combo.toolTip().isEmpty());
+    }
+
+    void pathIsShortenedInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+
+        const QString Folders = QStringLiteral("/home/benutzer/")
+            + QStringLiteral("Mandanten und Verfahren/").repeated(12);
+        const QString LongName = QStringLiteral("a").repeated(120) + QStringLiteral(".xml");
+        QTest::newRow("fits: unchanged") << "/akten/antwort.xml" << 881 << "/akten/antwort.xml"
+                                         << "/akten/antwort.xml";
+        QTest::newRow("long folder: the file name stays whole")
+            << Folders + "xjustiz_nachricht.xml" << 881 << "/home/benutzer/"
+            << "/xjustiz_nachricht.xml";
+        QTest::newRow("long file name: its extension stays")
+            << "/akten/" + LongName << 300 << "…/aaa"
+            << "aaa.xml";
+        QTest::newRow("no folder") << LongName << 300 << "aaa"
+                                   << "aaa.xml";
+    }
+
+    void pathIsShortenedInTheMiddle()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, width);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+
+        QFont Font = QApplication::font();
+        Font.setPixelSize(14);
+        const QFontMetrics Metrics(Font);
+        const QString Shown = ElidePath(path, Metrics, width);
+        QVERIFY2(Metrics.horizontalAdvance(Shown) <= width, qPrintable(Shown));
+        QVERIFY2(Shown.startsWith(start) && Shown.endsWith(end), qPrintable(Shown));
+        QCOMPARE(Shown.contains(QStringLiteral("…")), Shown != path);
+    }
+
+    void pathLabelsShortenAndCarryATooltip()
+    {
+        const QString Long = QStringLiteral("/home/benutzer/")
+            + QStringLiteral("Mandanten und Verfahren/").repeated(12)
+            + QStringLiteral("xjustiz_nachricht.xml");
+        ChooseFiles(Long, Long);
+        // The decision is refused after the output path is stored: nothing is written.
+        Reject(3, QString());
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->Errors.size(), 1);
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+
+        for (QLabel* Control : { Form->InputPathLabel, Form->OutputPathLabel }) {
+            auto* Label = dynamic_cast<TFittedLabel*>(Control);
+            QVERIFY(Label);
+            QCOMPARE(Label->text(), Long);
+            QVERIFY(!Label->wordWrap());
+            const QString Shown = Label->ShownText();
+            QVERIFY2(Shown.contains(QStringLiteral("…"))
+                    && Shown.endsWith(QStringLiteral("/xjustiz_nachricht.xml")),
+                qPrintable(Shown));
+            QVERIFY(Label->fontMetrics().horizontalAdvance(Shown) <= Label->width());
+            QVERIFY(Label->fontMetrics().height() <= Label->height());
+            (void)Label->grab();
+            QCOMPARE(Label->toolTip(), Long);
+        }
+
+        ChooseFiles(QStringLiteral("/akten/eingang.xml"), std::nullopt);
+        (void)Form->InputPathLabel->grab();
+        QVERIFY(Form->InputPathLabel->toolTip().isEmpty());
     }
 };
 
