@@ -117,6 +117,22 @@ const QString InstructionText3 = QStringLiteral(
 
 const QString AboutText = QStringLiteral("Zemro eEB Edition\rVersion 1.0.2");
 
+// The wait cursor for one piece of work; it ends however the work ends.
+class TBusyScope {
+public:
+    explicit TBusyScope(IEEBDialogs& ADialogs)
+        : FDialogs(ADialogs)
+    {
+        FDialogs.SetBusy(true);
+    }
+    ~TBusyScope() { FDialogs.SetBusy(false); }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    IEEBDialogs& FDialogs;
+};
+
 // The memo's lines joined by line feeds. toPlainText() would also turn no-break spaces
 // into blanks, which changes the text and what counts as blank.
 QString MemoText(const QPlainTextEdit& AMemo)
@@ -321,8 +337,11 @@ void TMainForm::SelectOutputFileButtonClick()
 
     const TEEBCreateOptions Options = BuildOptionsFromUi();
     const QString PdfFile = ChangeExtensionToPdf(FOutputXmlFile);
-    TEEBService::CreateResponseFile(
-        FInputFile.toStdString(), FOutputXmlFile.toStdString(), PdfFile.toStdString(), Options);
+    {
+        const TBusyScope Busy(FDialogs);
+        TEEBService::CreateResponseFile(
+            FInputFile.toStdString(), FOutputXmlFile.toStdString(), PdfFile.toStdString(), Options);
+    }
 
     if (FDialogs.AskYesNo(QStringLiteral("Das elektronische Empfangsbekenntnis wurde erstellt.\n\n"
                                          "Soll der Zielordner geöffnet werden?")))

@@ -48,6 +48,8 @@ public:
     QStringList Errors;
     QStringList Folders;
     QStringList Urls;
+    // Busy changes, questions and errors in the order they came.
+    QStringList Log;
 
     std::optional<QString> OpenFile(const QString& ATitle, const QStringList& AFilters) override
     {
@@ -63,12 +65,21 @@ public:
     bool AskYesNo(const QString& AText) override
     {
         Questions.append(AText);
+        Log.append(QStringLiteral("question"));
         return Answer(AText);
     }
     void ShowMessage(const QString& AText) override { Messages.append(AText); }
-    void ShowError(const QString& AText) override { Errors.append(AText); }
+    void ShowError(const QString& AText) override
+    {
+        Errors.append(AText);
+        Log.append(QStringLiteral("error"));
+    }
     void OpenFolder(const QString& APath) override { Folders.append(APath); }
     void OpenUrl(const QString& AUrl) override { Urls.append(AUrl); }
+    void SetBusy(bool ABusy) override
+    {
+        Log.append(ABusy ? QStringLiteral("busy") : QStringLiteral("idle"));
+    }
 };
 
 const QString OverwriteQuestion
@@ -979,6 +990,47 @@ private slots:
         ChooseFiles(QStringLiteral("/akten/eingang.xml"), std::nullopt);
         (void)Form->InputPathLabel->grab();
         QVERIFY(Form->InputPathLabel->toolTip().isEmpty());
+    }
+
+    void busyWhileTheAnswerIsCreated_data()
+    {
+        QTest::addColumn<bool>("inputThere");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("answer written")
+            << true << false << QStringList { "busy", "idle", "question" };
+        QTest::newRow("service fails") << false << false << QStringList { "busy", "idle", "error" };
+        QTest::newRow("decision refused before any work")
+            << true << true << QStringList { "error" };
+    }
+
+    void busyWhileTheAnswerIsCreated()
+    {
+        QFETCH(bool, inputThere);
+        QFETCH(bool, refused);
+        QFETCH(QStringList, log);
+        if (inputThere && !QFile::exists(SampleFile))
+            QSKIP("XJustiz samples not found");
+        QTemporaryDir Dir;
+        ChooseFiles(inputThere ? SampleFile : Dir.filePath(QStringLiteral("fehlt.xml")),
+            Dir.filePath(QStringLiteral("antwort.xml")));
+        Form->CreatePdfCheckBox->setChecked(false);
+        if (refused)
+            Reject(3, QString());
+
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->Log, log);
+    }
+
+    void realDialogsShowAWaitCursor()
+    {
+        TQtEEBDialogs Real;
+        QVERIFY(!QGuiApplication::overrideCursor());
+        Real.SetBusy(true);
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        Real.SetBusy(false);
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 };
 
