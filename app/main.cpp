@@ -117,6 +117,12 @@ const QString InstructionText3 = QStringLiteral(
 
 const QString AboutText = QStringLiteral("Zemro eEB Edition\rVersion 1.0.2");
 
+// Asks before a file is replaced; true only for Yes.
+bool MayReplace(IEEBDialogs& ADialogs, const QString& AQuestion, const QString& AFileName)
+{
+    return !FileExists(AFileName.toStdString()) || ADialogs.AskYesNo(AQuestion);
+}
+
 // The wait cursor for one piece of work; it ends however the work ends.
 class TBusyScope {
 public:
@@ -326,10 +332,20 @@ void TMainForm::SelectOutputFileButtonClick()
         QStringLiteral("xjustiz_nachricht.xml"));
     if (!Chosen)
         return;
-    if (FileExists(Chosen->toStdString())
-        && !FDialogs.AskYesNo(
-            QStringLiteral("Die Datei existiert bereits.\n\nSoll sie überschrieben werden?")))
+    if (!MayReplace(FDialogs,
+            QStringLiteral("Die Datei existiert bereits.\n\nSoll sie überschrieben werden?"),
+            *Chosen))
         return;
+    // The PDF beside the answer is replaced as well; asked here, while nothing has changed yet.
+    if (CreatePdfCheckBox->isChecked()) {
+        const QString Pdf = ChangeExtensionToPdf(*Chosen);
+        if (!MayReplace(FDialogs,
+                QStringLiteral(
+                    "Die Datei „%1“ existiert bereits.\n\nSoll sie überschrieben werden?")
+                    .arg(QFileInfo(Pdf).fileName()),
+                Pdf))
+            return;
+    }
 
     // Stored and shown before the decision is checked, so a refusal still shows the path.
     FOutputXmlFile = *Chosen;

@@ -119,6 +119,12 @@ void WriteAll(const QString& APath, const QByteArray& ABytes)
     QCOMPARE(File.write(ABytes), ABytes.size());
 }
 
+// The names of the files in APath, hidden ones included.
+QStringList FilesIn(const QString& APath)
+{
+    return QDir(APath).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
 // Where a word-wrapping label with AFlags places AText inside ARoom.
 QRect NeededRect(const QWidget& AControl, QSize ARoom, const QString& AText)
 {
@@ -680,7 +686,9 @@ private slots:
         const QString Output = Dir.filePath(QStringLiteral("neu/antwort.xml"));
         const QString Pdf = Dir.filePath(QStringLiteral("neu/antwort.pdf"));
         QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("neu")));
-        WriteAll(Pdf, "alt");
+        // Replacing an old PDF is asked first; pdfOverwriteQuestion covers that.
+        if (!pdf)
+            WriteAll(Pdf, "alt");
         ChooseFiles(SampleFile, Output);
         Form->DateEdit1->setDate(QDate(2024, 3, 15));
         Form->CreatePdfCheckBox->setChecked(pdf);
@@ -1031,6 +1039,88 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
         Real.SetBusy(false);
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void pdfOverwriteQuestion_data()
+    {
+        QTest::addColumn<bool>("xmlThere");
+        QTest::addColumn<bool>("pdfThere");
+        QTest::addColumn<bool>("pdfWanted");
+        QTest::addColumn<QStringList>("yesTo");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("written");
+
+        const QStringList Both = { "xml", "pdf" };
+        QTest::newRow("both there, PDF answered No")
+            << true << true << true << QStringList { "xml" } << Both << false;
+        QTest::newRow("only the PDF there, answered No")
+            << false << true << true << QStringList() << QStringList { "pdf" } << false;
+        QTest::newRow("XML answered No: the PDF is not asked")
+            << true << true << true << QStringList { "pdf" } << QStringList { "xml" } << false;
+        QTest::newRow("both answered Yes") << true << true << true << Both << Both << true;
+        QTest::newRow("PDF not wanted: not asked, the old PDF stays")
+            << true << true << false << Both << QStringList { "xml" } << true;
+        QTest::newRow("nothing there: nothing asked")
+            << false << false << true << QStringList() << QStringList() << true;
+    }
+
+    void pdfOverwriteQuestion()
+    {
+        QFETCH(bool, xmlThere);
+        QFETCH(bool, pdfThere);
+        QFETCH(bool, pdfWanted);
+        QFETCH(QStringList, yesTo);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, written);
+        if (!QFile::exists(SampleFile))
+            QSKIP("XJustiz samples not found");
+
+        QTemporaryDir Dir;
+        const QString Xml = Dir.filePath(QStringLiteral("antwort.xml"));
+        const QString Pdf = Dir.filePath(QStringLiteral("antwort.pdf"));
+        if (xmlThere)
+            WriteAll(Xml, "alte Antwort");
+        if (pdfThere)
+            WriteAll(Pdf, "altes PDF");
+        const QStringList Before = FilesIn(Dir.path());
+        // The path of an earlier answer, which a cancelled step must leave in place.
+        const QString Earlier = QStringLiteral("/akten/frueher.xml");
+        Form->FOutputXmlFile = Earlier;
+        Form->OutputPathLabel->setText(Earlier);
+        ChooseFiles(SampleFile, Xml);
+        Form->CreatePdfCheckBox->setChecked(pdfWanted);
+        const QString PdfQuestion = QStringLiteral(
+            "Die Datei „antwort.pdf“ existiert bereits.\n\nSoll sie überschrieben werden?");
+        Dialogs->Answer = [&](const QString& AText) {
+            return (AText == OverwriteQuestion && yesTo.contains(QStringLiteral("xml")))
+                || (AText == PdfQuestion && yesTo.contains(QStringLiteral("pdf")));
+        };
+
+        Form->SelectOutputFileButton->click();
+        QStringList Expected;
+        for (const QString& Which : asked)
+            Expected << (Which == QStringLiteral("xml") ? OverwriteQuestion : PdfQuestion);
+        if (written)
+            Expected << SuccessQuestion;
+        QCOMPARE(Dialogs->Questions, Expected);
+        QCOMPARE(Dialogs->Errors, QStringList());
+
+        if (!written) {
+            QCOMPARE(FilesIn(Dir.path()), Before);
+            QCOMPARE(ReadAll(Xml), xmlThere ? QByteArray("alte Antwort") : QByteArray());
+            QCOMPARE(ReadAll(Pdf), QByteArray("altes PDF"));
+            QCOMPARE(Form->FOutputXmlFile, Earlier);
+            QCOMPARE(Form->OutputPathLabel->text(), Earlier);
+            QVERIFY(Dialogs->Log.indexOf(QStringLiteral("busy")) < 0);
+            return;
+        }
+        QVERIFY(ReadAll(Xml).startsWith("\xEF\xBB\xBF<?xml"));
+        if (pdfWanted)
+            QVERIFY(ReadAll(Pdf).startsWith("%PDF-1.4"));
+        else
+            QCOMPARE(ReadAll(Pdf), QByteArray("altes PDF"));
+        QCOMPARE(Form->FOutputXmlFile, Xml);
+        QCOMPARE(Form->OutputPathLabel->text(), Xml);
     }
 };
 
