@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "uEEBControls.h"
 #include "uEEBGuard.h"
 #include "uEEBText.h"
 
@@ -49,13 +50,14 @@ TControl* Place(QWidget* AParent, const char* AName, TFontKind AFont, QRect AGeo
     return Control;
 }
 
-QLabel* PlaceLabel(
-    QWidget* AParent, const char* AName, TFontKind AFont, const QString& AText, QRect AGeometry)
+// Plain text, so a path is never taken for HTML; in a wrapping label a CR LF breaks the line.
+QLabel* PlaceLabel(QWidget* AParent, const char* AName, TFontKind AFont, const QString& AText,
+    QRect AGeometry, TFittedLabel::TFit AFit = TFittedLabel::TFit::Wrap)
 {
-    auto* Label = Place<QLabel>(AParent, AName, AFont, AGeometry);
-    // Plain text, so a path is never taken for HTML; a CR LF inside breaks the line.
-    Label->setTextFormat(Qt::PlainText);
-    Label->setWordWrap(true);
+    auto* Label = new TFittedLabel(AFit, AParent);
+    Label->setObjectName(QString::fromLatin1(AName));
+    Label->setGeometry(AGeometry);
+    ApplyFont(Label, AFont);
     Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label->setText(AText);
     return Label;
@@ -115,6 +117,28 @@ const QString InstructionText3 = QStringLiteral(
 
 const QString AboutText = QStringLiteral("Zemro eEB Edition\rVersion 1.0.2");
 
+// Asks before a file is replaced; true only for Yes.
+bool MayReplace(IEEBDialogs& ADialogs, const QString& AQuestion, const QString& AFileName)
+{
+    return !FileExists(AFileName.toStdString()) || ADialogs.AskYesNo(AQuestion);
+}
+
+// The wait cursor for one piece of work; it ends however the work ends.
+class TBusyScope {
+public:
+    explicit TBusyScope(IEEBDialogs& ADialogs)
+        : FDialogs(ADialogs)
+    {
+        FDialogs.SetBusy(true);
+    }
+    ~TBusyScope() { FDialogs.SetBusy(false); }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    IEEBDialogs& FDialogs;
+};
+
 // The memo's lines joined by line feeds. toPlainText() would also turn no-break spaces
 // into blanks, which changes the text and what counts as blank.
 QString MemoText(const QPlainTextEdit& AMemo)
@@ -166,7 +190,8 @@ void TMainForm::CreateControls()
         QStringLiteral("1. Eingehende xJustiz Datei auswählen:"), { 24, 31, 593, 26 });
     Label3 = PlaceLabel(
         Client, "Label3", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 152, 120, 17 });
-    InputPathLabel = PlaceLabel(Client, "InputPathLabel", Size14, QString(), { 24, 177, 881, 38 });
+    InputPathLabel = PlaceLabel(Client, "InputPathLabel", Size14, QString(), { 24, 177, 881, 38 },
+        TFittedLabel::TFit::Path);
     SelectInputFileButton = PlaceButton<QPushButton>(Client, "SelectInputFileButton", Style,
         QStringLiteral("Datei auswählen"), { 776, 136, 129, 33 });
     Label5 = PlaceLabel(Client, "Label5", Bold14, QStringLiteral("2. Vorgehensweise auswählen:"),
@@ -178,7 +203,7 @@ void TMainForm::CreateControls()
     RejectRadioButton = PlaceButton<TTabStopRadioButton>(
         Client, "RejectRadioButton", Size14, QStringLiteral("Ablehnen"), { 144, 344, 97, 19 });
 
-    ReasonComboBox = Place<QComboBox>(Client, "ReasonComboBox", Style, { 144, 371, 313, 22 });
+    ReasonComboBox = Place<TFittedComboBox>(Client, "ReasonComboBox", Style, { 144, 371, 313, 22 });
     ReasonComboBox->addItems({
         QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt"),
         QStringLiteral("Inhalt der Sendung unklar oder unvollständig"),
@@ -195,8 +220,8 @@ void TMainForm::CreateControls()
     Label8 = PlaceLabel(Client, "Label8", Size14, InstructionText3, { 24, 465, 881, 49 });
     Label9 = PlaceLabel(
         Client, "Label9", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 536, 120, 17 });
-    OutputPathLabel
-        = PlaceLabel(Client, "OutputPathLabel", Size14, QString(), { 24, 561, 881, 17 });
+    OutputPathLabel = PlaceLabel(Client, "OutputPathLabel", Size14, QString(), { 24, 561, 881, 17 },
+        TFittedLabel::TFit::Path);
     SelectOutputFileButton = PlaceButton<QPushButton>(Client, "SelectOutputFileButton", Style,
         QStringLiteral("Datei auswählen"), { 776, 513, 129, 33 });
 
@@ -307,10 +332,20 @@ void TMainForm::SelectOutputFileButtonClick()
         QStringLiteral("xjustiz_nachricht.xml"));
     if (!Chosen)
         return;
-    if (FileExists(Chosen->toStdString())
-        && !FDialogs.AskYesNo(
-            QStringLiteral("Die Datei existiert bereits.\n\nSoll sie überschrieben werden?")))
+    if (!MayReplace(FDialogs,
+            QStringLiteral("Die Datei existiert bereits.\n\nSoll sie überschrieben werden?"),
+            *Chosen))
         return;
+    // The PDF beside the answer is replaced as well; asked here, while nothing has changed yet.
+    if (CreatePdfCheckBox->isChecked()) {
+        const QString Pdf = ChangeExtensionToPdf(*Chosen);
+        if (!MayReplace(FDialogs,
+                QStringLiteral(
+                    "Die Datei „%1“ existiert bereits.\n\nSoll sie überschrieben werden?")
+                    .arg(QFileInfo(Pdf).fileName()),
+                Pdf))
+            return;
+    }
 
     // Stored and shown before the decision is checked, so a refusal still shows the path.
     FOutputXmlFile = *Chosen;
@@ -318,8 +353,11 @@ void TMainForm::SelectOutputFileButtonClick()
 
     const TEEBCreateOptions Options = BuildOptionsFromUi();
     const QString PdfFile = ChangeExtensionToPdf(FOutputXmlFile);
-    TEEBService::CreateResponseFile(
-        FInputFile.toStdString(), FOutputXmlFile.toStdString(), PdfFile.toStdString(), Options);
+    {
+        const TBusyScope Busy(FDialogs);
+        TEEBService::CreateResponseFile(
+            FInputFile.toStdString(), FOutputXmlFile.toStdString(), PdfFile.toStdString(), Options);
+    }
 
     if (FDialogs.AskYesNo(QStringLiteral("Das elektronische Empfangsbekenntnis wurde erstellt.\n\n"
                                          "Soll der Zielordner geöffnet werden?")))

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -67,3 +68,11 @@ void TQtEEBDialogs::OpenFolder(const QString& APath)
 }
 
 void TQtEEBDialogs::OpenUrl(const QString& AUrl) { QDesktopServices::openUrl(QUrl(AUrl)); }
+
+void TQtEEBDialogs::SetBusy(bool ABusy)
+{
+    if (ABusy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}

@@ -35,10 +35,14 @@ public:
 
     // Shows a web address in the default browser; failures are not reported.
     virtual void OpenUrl(const QString& AUrl) = 0;
+
+    // Shows that the program is working (a wait cursor) from SetBusy(true) until the
+    // matching SetBusy(false).
+    virtual void SetBusy(bool ABusy) = 0;
 };
 
 // The real thing: QFileDialog, QMessageBox and QDesktopServices, each box modal to
-// the active window.
+// the active window; the application's override cursor while busy.
 class TQtEEBDialogs final : public IEEBDialogs {
 public:
     std::optional<QString> OpenFile(const QString& ATitle, const QStringList& AFilters) override;
@@ -49,4 +53,5 @@ public:
     void ShowError(const QString& AText) override;
     void OpenFolder(const QString& APath) override;
     void OpenUrl(const QString& AUrl) override;
+    void SetBusy(bool ABusy) override;
 };

@@ -1,6 +1,7 @@
 // The program: one window, no command line, no settings.
 #include "main.h"
 #include "uEEBGuard.h"
+#include "uEEBStartup.h"
 
 #include <QApplication>
 
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
 {
     TQtEEBDialogs Dialogs;
     TGuardedApplication Application(argc, argv, Dialogs);
+    SetUpApplication();
     TMainForm Form(Dialogs);
     MainForm = &Form;
     Form.show();

@@ -5,6 +5,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     libxml2-dev libxml2-utils libgtest-dev
     qt6-base-dev
+    fonts-liberation2 qt6-translations-l10n
     qpdf poppler-utils
     xvfb xauth x11-utils
     locales

@@ -14,6 +14,12 @@ trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
 for _ in $(seq 1 200); do
     if xwininfo -name "Zemro eEB 1.0" 2>/dev/null | grep -q "Map State: IsViewable"; then
+        # Desktops show the UTF-8 name, and Qt may append to it; it must read exactly so.
+        net_name=$(xprop -name "Zemro eEB 1.0" _NET_WM_NAME)
+        if [[ $net_name != '_NET_WM_NAME(UTF8_STRING) = "Zemro eEB 1.0"' ]]; then
+            echo "the desktop shows the window as: $net_name" >&2
+            exit 1
+        fi
         echo "window \"Zemro eEB 1.0\" is shown"
         exit 0
     fi

@@ -1,17 +1,23 @@
 // The main window driven through a fake dialog layer: no real dialog is ever shown.
 #include "main.h"
+#include "uEEBControls.h"
 #include "uEEBGuard.h"
+#include "uEEBStartup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,6 +48,8 @@ public:
     QStringList Errors;
     QStringList Folders;
     QStringList Urls;
+    // Busy changes, questions and errors in the order they came.
+    QStringList Log;
 
     std::optional<QString> OpenFile(const QString& ATitle, const QStringList& AFilters) override
     {
@@ -57,12 +65,21 @@ public:
     bool AskYesNo(const QString& AText) override
     {
         Questions.append(AText);
+        Log.append(QStringLiteral("question"));
         return Answer(AText);
     }
     void ShowMessage(const QString& AText) override { Messages.append(AText); }
-    void ShowError(const QString& AText) override { Errors.append(AText); }
+    void ShowError(const QString& AText) override
+    {
+        Errors.append(AText);
+        Log.append(QStringLiteral("error"));
+    }
     void OpenFolder(const QString& APath) override { Folders.append(APath); }
     void OpenUrl(const QString& AUrl) override { Urls.append(AUrl); }
+    void SetBusy(bool ABusy) override
+    {
+        Log.append(ABusy ? QStringLiteral("busy") : QStringLiteral("idle"));
+    }
 };
 
 const QString OverwriteQuestion
@@ -100,6 +117,19 @@ void WriteAll(const QString& APath, const QByteArray& ABytes)
     QFile File(APath);
     QVERIFY(File.open(QIODevice::WriteOnly));
     QCOMPARE(File.write(ABytes), ABytes.size());
+}
+
+// The names of the files in APath, hidden ones included.
+QStringList FilesIn(const QString& APath)
+{
+    return QDir(APath).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Where a word-wrapping label with AFlags places AText inside ARoom.
+QRect NeededRect(const QWidget& AControl, QSize ARoom, const QString& AText)
+{
+    return AControl.fontMetrics().boundingRect(
+        QRect(QPoint(), ARoom), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, AText);
 }
 
 // The name of the control of the window that has the focus (a date edit's inner line edit
@@ -143,6 +173,7 @@ private:
 private slots:
     void initTestCase()
     {
+        SetUpApplication();
         SampleFile = QStringLiteral(ZEMRO_XJUSTIZ_DIR "/samples/xjustiz_nachricht_eeb1_v3_2.xml");
     }
 
@@ -251,7 +282,8 @@ private slots:
 
         if (auto* Label = qobject_cast<QLabel*>(Control)) {
             QCOMPARE(Label->text(), text);
-            QVERIFY(Label->wordWrap());
+            // A path stays on one line and is shortened instead.
+            QCOMPARE(Label->wordWrap(), !QByteArray(QTest::currentDataTag()).endsWith("PathLabel"));
             QCOMPARE(Label->textFormat(), Qt::PlainText);
         } else if (auto* Button = qobject_cast<QAbstractButton*>(Control)) {
             QCOMPARE(Button->text(), text);
@@ -654,7 +686,9 @@ private slots:
         const QString Output = Dir.filePath(QStringLiteral("neu/antwort.xml"));
         const QString Pdf = Dir.filePath(QStringLiteral("neu/antwort.pdf"));
         QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("neu")));
-        WriteAll(Pdf, "alt");
+        // Replacing an old PDF is asked first; pdfOverwriteQuestion covers that.
+        if (!pdf)
+            WriteAll(Pdf, "alt");
         ChooseFiles(SampleFile, Output);
         Form->DateEdit1->setDate(QDate(2024, 3, 15));
         Form->CreatePdfCheckBox->setChecked(pdf);
@@ -748,6 +782,345 @@ private slots:
         // Still usable: the next choice goes through.
         ChooseFiles(SampleFile, std::nullopt);
         QCOMPARE(Form->FInputFile, SampleFile);
+    }
+    void setUpSpeaksGermanAndNamesTheProgram()
+    {
+        // A box without a headline shows this name; the caption of the window stays its own.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Zemro eEB"));
+        QCOMPARE(Form->windowTitle(), QStringLiteral("Zemro eEB 1.0"));
+
+        QMessageBox Box(QMessageBox::Question, QString(), QStringLiteral("Frage"),
+            QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(Box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+        QCOMPARE(Box.button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
+        QDialogButtonBox Buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(Buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+
+        QFileDialog Dialog;
+        Dialog.setOption(QFileDialog::DontUseNativeDialog);
+        Dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const auto* LookIn = Dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        QVERIFY(LookIn);
+        QCOMPARE(LookIn->text(), QStringLiteral("Suchen in:"));
+        const auto* FileButtons = Dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(FileButtons);
+        QStringList Texts;
+        for (const QAbstractButton* Button : FileButtons->buttons())
+            Texts << Button->text();
+        Texts.sort();
+        QCOMPARE(Texts, QStringList({ "Abbrechen", "S&peichern" }));
+    }
+
+    void everyControlUsesTheLayoutsFont()
+    {
+        for (const QWidget* Control :
+            Form->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(QFontInfo(Control->font()).family() == QString::fromLatin1(WindowFontFamily),
+                qPrintable(Control->objectName() + ": " + QFontInfo(Control->font()).family()));
+    }
+
+    // In the window's font every fixed text fits its place as drawn: nothing is shortened.
+    void textsFitTheirPlaces()
+    {
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+        for (QWidget* Control :
+            Form->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QByteArray Name = Control->objectName().toLatin1();
+            if (auto* Label = dynamic_cast<TFittedLabel*>(Control)) {
+                const QRect Needed = NeededRect(*Label, Label->size(), Label->text());
+                QVERIFY2(
+                    Needed.width() <= Label->width() && Needed.height() <= Label->height(), Name);
+                QCOMPARE(Label->ShownText(), Label->text());
+            } else if (auto* Button = qobject_cast<QAbstractButton*>(Control)) {
+                QVERIFY2(Button->sizeHint().width() <= Button->width(), Name);
+            }
+        }
+
+        auto* Combo = dynamic_cast<TFittedComboBox*>(Form->ReasonComboBox);
+        QVERIFY(Combo);
+        for (int I = 0; I < Combo->count(); ++I) {
+            Combo->setCurrentIndex(I);
+            QVERIFY2(Combo->fontMetrics().horizontalAdvance(Combo->itemText(I))
+                    <= Combo->TextRect().width(),
+                qPrintable(Combo->itemText(I)));
+            QCOMPARE(Combo->ShownText(), Combo->itemText(I));
+            (void)Combo->grab();
+            QVERIFY(Combo->toolTip().isEmpty());
+        }
+    }
+
+    void label6KeepsItsTwoLines()
+    {
+        const QString Text = Form->Label6->text();
+        const QStringList Lines = Text.split(QStringLiteral("\r\n"));
+        QCOMPARE(Lines.size(), 2);
+        const QFontMetricsF Metrics(Form->Label6->font());
+        for (const QString& Line : Lines)
+            QVERIFY2(Metrics.horizontalAdvance(Line) <= 497, qPrintable(Line));
+        const QSize Room(497, 1000);
+        QCOMPARE(NeededRect(*Form->Label6, Room, Text).height(),
+            NeededRect(*Form->Label6, Room, QStringLiteral("x\nx")).height());
+        QVERIFY(NeededRect(*Form->Label6, Room, Text).height() <= 49);
+    }
+
+    void labelShortensWhatDoesNotFit_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("shortened");
+        const QString Long = QStringLiteral(
+            "Sie können als nächstes auswählen, ob Sie den Empfang bestätigen oder aber\r\n"
+            "das Empfangsbekenntnis ablehnen.");
+        QTest::newRow("fits") << QSize(800, 60) << Long << false;
+        QTest::newRow("three lines in the room of two") << QSize(300, 40) << Long << true;
+        QTest::newRow("second paragraph has no room") << QSize(540, 20) << Long << true;
+        QTest::newRow("one word wider than the label")
+            << QSize(60, 40) << QStringLiteral("Empfangsbekenntnis") << true;
+    }
+
+    void labelShortensWhatDoesNotFit()
+    {
+        QFETCH(QSize, room);
+        QFETCH(QString, text);
+        QFETCH(bool, shortened);
+
+        TFittedLabel Label(TFittedLabel::TFit::Wrap, nullptr);
+        QFont Font = Label.font();
+        Font.setPixelSize(14);
+        Label.setFont(Font);
+        Label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Label.resize(room);
+        Label.setText(text);
+        const QString Shown = Label.ShownText();
+        (void)Label.grab();
+        if (!shortened) {
+            QCOMPARE(Shown, text);
+            QVERIFY(Label.toolTip().isEmpty());
+            return;
+        }
+        QVERIFY2(Shown.endsWith(QStringLiteral("…")), qPrintable(Shown));
+        QCOMPARE(Label.toolTip(), text);
+        QCOMPARE(Label.text(), text);
+        // What is drawn fits, and it is the start of the text.
+        const QRect Needed = NeededRect(Label, room, Shown);
+        QVERIFY2(
+            Needed.width() <= room.width() && Needed.height() <= room.height(), qPrintable(Shown));
+        QVERIFY2(text.simplified().startsWith(Shown.chopped(1).simplified()), qPrintable(Shown));
+    }
+
+    void comboShortensALongItem()
+    {
+        const QString Reason = QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt");
+        TFittedComboBox Combo;
+        Combo.resize(120, 22);
+        Combo.addItems({ Reason, QStringLiteral("Sonstige") });
+
+        const QString Shown = Combo.ShownText();
+        QVERIFY2(Shown.endsWith(QStringLiteral("…")), qPrintable(Shown));
+        QVERIFY(Reason.startsWith(Shown.chopped(1)));
+        QVERIFY(Combo.fontMetrics().horizontalAdvance(Shown) <= Combo.TextRect().width());
+        (void)Combo.grab();
+        QCOMPARE(Combo.toolTip(), Reason);
+
+        Combo.setCurrentIndex(1);
+        QCOMPARE(Combo.ShownText(), QStringLiteral("Sonstige"));
+        (void)Combo.grab();
+        QVERIFY(Combo.toolTip().isEmpty());
+    }
+
+    void pathIsShortenedInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+
+        const QString Folders = QStringLiteral("/home/benutzer/")
+            + QStringLiteral("Mandanten und Verfahren/").repeated(12);
+        const QString LongName = QStringLiteral("a").repeated(120) + QStringLiteral(".xml");
+        QTest::newRow("fits: unchanged") << "/akten/antwort.xml" << 881 << "/akten/antwort.xml"
+                                         << "/akten/antwort.xml";
+        QTest::newRow("long folder: the file name stays whole")
+            << Folders + "xjustiz_nachricht.xml" << 881 << "/home/benutzer/"
+            << "/xjustiz_nachricht.xml";
+        QTest::newRow("long file name: its extension stays")
+            << "/akten/" + LongName << 300 << "…/aaa"
+            << "aaa.xml";
+        QTest::newRow("no folder") << LongName << 300 << "aaa"
+                                   << "aaa.xml";
+    }
+
+    void pathIsShortenedInTheMiddle()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, width);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+
+        QFont Font = QApplication::font();
+        Font.setPixelSize(14);
+        const QFontMetrics Metrics(Font);
+        const QString Shown = ElidePath(path, Metrics, width);
+        QVERIFY2(Metrics.horizontalAdvance(Shown) <= width, qPrintable(Shown));
+        QVERIFY2(Shown.startsWith(start) && Shown.endsWith(end), qPrintable(Shown));
+        QCOMPARE(Shown.contains(QStringLiteral("…")), Shown != path);
+    }
+
+    void pathLabelsShortenAndCarryATooltip()
+    {
+        const QString Long = QStringLiteral("/home/benutzer/")
+            + QStringLiteral("Mandanten und Verfahren/").repeated(12)
+            + QStringLiteral("xjustiz_nachricht.xml");
+        ChooseFiles(Long, Long);
+        // The decision is refused after the output path is stored: nothing is written.
+        Reject(3, QString());
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->Errors.size(), 1);
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+
+        for (QLabel* Control : { Form->InputPathLabel, Form->OutputPathLabel }) {
+            auto* Label = dynamic_cast<TFittedLabel*>(Control);
+            QVERIFY(Label);
+            QCOMPARE(Label->text(), Long);
+            QVERIFY(!Label->wordWrap());
+            const QString Shown = Label->ShownText();
+            QVERIFY2(Shown.contains(QStringLiteral("…"))
+                    && Shown.endsWith(QStringLiteral("/xjustiz_nachricht.xml")),
+                qPrintable(Shown));
+            QVERIFY(Label->fontMetrics().horizontalAdvance(Shown) <= Label->width());
+            QVERIFY(Label->fontMetrics().height() <= Label->height());
+            (void)Label->grab();
+            QCOMPARE(Label->toolTip(), Long);
+        }
+
+        ChooseFiles(QStringLiteral("/akten/eingang.xml"), std::nullopt);
+        (void)Form->InputPathLabel->grab();
+        QVERIFY(Form->InputPathLabel->toolTip().isEmpty());
+    }
+
+    void busyWhileTheAnswerIsCreated_data()
+    {
+        QTest::addColumn<bool>("inputThere");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("answer written")
+            << true << false << QStringList { "busy", "idle", "question" };
+        QTest::newRow("service fails") << false << false << QStringList { "busy", "idle", "error" };
+        QTest::newRow("decision refused before any work")
+            << true << true << QStringList { "error" };
+    }
+
+    void busyWhileTheAnswerIsCreated()
+    {
+        QFETCH(bool, inputThere);
+        QFETCH(bool, refused);
+        QFETCH(QStringList, log);
+        if (inputThere && !QFile::exists(SampleFile))
+            QSKIP("XJustiz samples not found");
+        QTemporaryDir Dir;
+        ChooseFiles(inputThere ? SampleFile : Dir.filePath(QStringLiteral("fehlt.xml")),
+            Dir.filePath(QStringLiteral("antwort.xml")));
+        Form->CreatePdfCheckBox->setChecked(false);
+        if (refused)
+            Reject(3, QString());
+
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->Log, log);
+    }
+
+    void realDialogsShowAWaitCursor()
+    {
+        TQtEEBDialogs Real;
+        QVERIFY(!QGuiApplication::overrideCursor());
+        Real.SetBusy(true);
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        Real.SetBusy(false);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void pdfOverwriteQuestion_data()
+    {
+        QTest::addColumn<bool>("xmlThere");
+        QTest::addColumn<bool>("pdfThere");
+        QTest::addColumn<bool>("pdfWanted");
+        QTest::addColumn<QStringList>("yesTo");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("written");
+
+        const QStringList Both = { "xml", "pdf" };
+        QTest::newRow("both there, PDF answered No")
+            << true << true << true << QStringList { "xml" } << Both << false;
+        QTest::newRow("only the PDF there, answered No")
+            << false << true << true << QStringList() << QStringList { "pdf" } << false;
+        QTest::newRow("XML answered No: the PDF is not asked")
+            << true << true << true << QStringList { "pdf" } << QStringList { "xml" } << false;
+        QTest::newRow("both answered Yes") << true << true << true << Both << Both << true;
+        QTest::newRow("PDF not wanted: not asked, the old PDF stays")
+            << true << true << false << Both << QStringList { "xml" } << true;
+        QTest::newRow("nothing there: nothing asked")
+            << false << false << true << QStringList() << QStringList() << true;
+    }
+
+    void pdfOverwriteQuestion()
+    {
+        QFETCH(bool, xmlThere);
+        QFETCH(bool, pdfThere);
+        QFETCH(bool, pdfWanted);
+        QFETCH(QStringList, yesTo);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, written);
+        if (!QFile::exists(SampleFile))
+            QSKIP("XJustiz samples not found");
+
+        QTemporaryDir Dir;
+        const QString Xml = Dir.filePath(QStringLiteral("antwort.xml"));
+        const QString Pdf = Dir.filePath(QStringLiteral("antwort.pdf"));
+        if (xmlThere)
+            WriteAll(Xml, "alte Antwort");
+        if (pdfThere)
+            WriteAll(Pdf, "altes PDF");
+        const QStringList Before = FilesIn(Dir.path());
+        // The path of an earlier answer, which a cancelled step must leave in place.
+        const QString Earlier = QStringLiteral("/akten/frueher.xml");
+        Form->FOutputXmlFile = Earlier;
+        Form->OutputPathLabel->setText(Earlier);
+        ChooseFiles(SampleFile, Xml);
+        Form->CreatePdfCheckBox->setChecked(pdfWanted);
+        const QString PdfQuestion = QStringLiteral(
+            "Die Datei „antwort.pdf“ existiert bereits.\n\nSoll sie überschrieben werden?");
+        Dialogs->Answer = [&](const QString& AText) {
+            return (AText == OverwriteQuestion && yesTo.contains(QStringLiteral("xml")))
+                || (AText == PdfQuestion && yesTo.contains(QStringLiteral("pdf")));
+        };
+
+        Form->SelectOutputFileButton->click();
+        QStringList Expected;
+        for (const QString& Which : asked)
+            Expected << (Which == QStringLiteral("xml") ? OverwriteQuestion : PdfQuestion);
+        if (written)
+            Expected << SuccessQuestion;
+        QCOMPARE(Dialogs->Questions, Expected);
+        QCOMPARE(Dialogs->Errors, QStringList());
+
+        if (!written) {
+            QCOMPARE(FilesIn(Dir.path()), Before);
+            QCOMPARE(ReadAll(Xml), xmlThere ? QByteArray("alte Antwort") : QByteArray());
+            QCOMPARE(ReadAll(Pdf), QByteArray("altes PDF"));
+            QCOMPARE(Form->FOutputXmlFile, Earlier);
+            QCOMPARE(Form->OutputPathLabel->text(), Earlier);
+            QVERIFY(Dialogs->Log.indexOf(QStringLiteral("busy")) < 0);
+            return;
+        }
+        QVERIFY(ReadAll(Xml).startsWith("\xEF\xBB\xBF<?xml"));
+        if (pdfWanted)
+            QVERIFY(ReadAll(Pdf).startsWith("%PDF-1.4"));
+        else
+            QCOMPARE(ReadAll(Pdf), QByteArray("altes PDF"));
+        QCOMPARE(Form->FOutputXmlFile, Xml);
+        QCOMPARE(Form->OutputPathLabel->text(), Xml);
     }
 };
 

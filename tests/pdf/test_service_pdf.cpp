@@ -24,7 +24,9 @@ TEST(AnswerWithPdf, WritesThePdfAfterTheXml)
     ASSERT_EQ(Lines.size(), 22u);
     EXPECT_EQ(
         ShownText(Lines[3]), "Absender: Staatsanwaltschaft beim Landgericht Karlsruhe (B1400S)");
-    EXPECT_EQ(ShownText(Lines[4]), "Empfänger: Gerichtscode: Z7350");
+    EXPECT_EQ(ShownText(Lines[4]),
+        "Empfänger: Der Generalbundesanwalt beim Bundesgerichtshof Ref. IV 3 AZ. IV 29 H 2/90 "
+        "(Z7350)");
     EXPECT_EQ(ShownText(Lines[9]), "Erstellungszeitpunkt der Nachricht: 01.12.2026, 09:30 Uhr");
     EXPECT_EQ(ShownText(Lines[12]), "Der Empfang wird abgelehnt.");
     EXPECT_EQ(ShownText(Lines[15]), "Ablehnungscode: 3");

@@ -1,0 +1,165 @@
+#include "uEEBControls.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QTextLayout>
+
+namespace {
+
+const QString Ellipsis = QStringLiteral("…");
+
+// The tooltip carries the whole text exactly while the drawn text is shortened.
+void ShowWholeTextAsTip(QWidget* AControl, const QString& AWhole, const QString& AShown)
+{
+    const QString Tip = AShown == AWhole ? QString() : AWhole;
+    if (AControl->toolTip() != Tip)
+        AControl->setToolTip(Tip);
+}
+
+// AText laid out as a word-wrapping label lays it out (a CR counts as a blank, an LF starts a
+// new line) in ASize. A line wider than ASize (one long word) ends in "…"; when the lines
+// need more height than ASize has, the last line that still fits takes the rest of the text,
+// ending in "…". The result holds its line breaks as LF; it is AText itself when that fits.
+QString FitWrapped(const QString& AText, const QFont& AFont, QSize ASize)
+{
+    QString Text = AText;
+    Text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QStringList Paragraphs = Text.split(QLatin1Char('\n'));
+    const QFontMetricsF Metrics(AFont);
+
+    struct TLine {
+        qsizetype Paragraph;
+        int Start;
+        int Length;
+        bool Wide;
+    };
+    QList<TLine> Lines;
+    qreal Bottom = -Metrics.leading();
+    bool TooLow = false;
+    bool TooNarrow = false;
+    for (qsizetype P = 0; P < Paragraphs.size() && !TooLow; ++P) {
+        QTextLayout Layout(Paragraphs[P], AFont);
+        QTextOption Option;
+        Option.setWrapMode(QTextOption::WordWrap);
+        Layout.setTextOption(Option);
+        Layout.beginLayout();
+        for (QTextLine Line = Layout.createLine(); Line.isValid(); Line = Layout.createLine()) {
+            Line.setLineWidth(ASize.width());
+            Bottom += Metrics.leading() + Line.height();
+            if (Bottom > ASize.height()) {
+                TooLow = true;
+                break;
+            }
+            // Blanks at the end of a line take no room, as in the label itself.
+            const bool Wide = Line.naturalTextWidth() > ASize.width();
+            TooNarrow = TooNarrow || Wide;
+            Lines.append({ P, Line.textStart(), Line.textLength(), Wide });
+        }
+        Layout.endLayout();
+    }
+    if (!TooLow && !TooNarrow)
+        return AText;
+
+    // Even a label lower than one line shows that line.
+    if (Lines.isEmpty())
+        Lines.append({ 0, 0, static_cast<int>(Paragraphs[0].size()), true });
+    const QFontMetrics Elider(AFont);
+    QStringList Shown;
+    for (const TLine& Line : Lines) {
+        const QString Part = Paragraphs[Line.Paragraph].mid(Line.Start, Line.Length);
+        Shown.append(Line.Wide ? Elider.elidedText(Part, Qt::ElideRight, ASize.width()) : Part);
+    }
+    if (TooLow) {
+        const TLine& Last = Lines.last();
+        QStringList Rest = { Paragraphs[Last.Paragraph].mid(Last.Start) };
+        Rest.append(Paragraphs.mid(Last.Paragraph + 1));
+        Shown.last()
+            = Elider.elidedText(Rest.join(QLatin1Char(' ')), Qt::ElideRight, ASize.width());
+    }
+    return Shown.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString ElidePath(const QString& APath, const QFontMetrics& AMetrics, int AWidth)
+{
+    if (AMetrics.horizontalAdvance(APath) <= AWidth)
+        return APath;
+    const qsizetype Slash = APath.lastIndexOf(QLatin1Char('/'));
+    const QString Folder = APath.left(Slash + 1);
+    const QString Name = APath.mid(Slash + 1);
+
+    // Widths of parts do not add up exactly (kerning), so the room shrinks until the whole fits.
+    for (int Room = AWidth - AMetrics.horizontalAdvance(Name);
+         !Folder.isEmpty() && Room >= AMetrics.horizontalAdvance(Ellipsis + QLatin1Char('/'));
+         --Room) {
+        const QString Shown = AMetrics.elidedText(Folder, Qt::ElideMiddle, Room) + Name;
+        if (AMetrics.horizontalAdvance(Shown) <= AWidth)
+            return Shown;
+    }
+    const QString Lead = Folder.isEmpty() ? QString() : Ellipsis + QLatin1Char('/');
+    return Lead
+        + AMetrics.elidedText(Name, Qt::ElideMiddle, AWidth - AMetrics.horizontalAdvance(Lead));
+}
+
+TFittedLabel::TFittedLabel(TFit AFit, QWidget* AParent)
+    : QLabel(AParent)
+    , FFit(AFit)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(AFit == TFit::Wrap);
+}
+
+QString TFittedLabel::ShownText() const
+{
+    const QRect Room = contentsRect();
+    if (FFit == TFit::Path)
+        return ElidePath(text(), fontMetrics(), Room.width());
+    return FitWrapped(text(), font(), Room.size());
+}
+
+void TFittedLabel::paintEvent(QPaintEvent* AEvent)
+{
+    const QString Shown = ShownText();
+    ShowWholeTextAsTip(this, text(), Shown);
+    if (Shown == text()) {
+        QLabel::paintEvent(AEvent);
+        return;
+    }
+    // Drawn as the label draws plain text, with the lines already broken.
+    QPainter Painter(this);
+    style()->drawItemText(&Painter, contentsRect(),
+        static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+        isEnabled(), Shown, foregroundRole());
+}
+
+QRect TFittedComboBox::TextRect() const
+{
+    QStyleOptionComboBox Option;
+    initStyleOption(&Option);
+    // The style draws the item one pixel in from each side of the edit field.
+    return style()
+        ->subControlRect(QStyle::CC_ComboBox, &Option, QStyle::SC_ComboBoxEditField, this)
+        .adjusted(1, 0, -1, 0);
+}
+
+QString TFittedComboBox::ShownText() const
+{
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, TextRect().width());
+}
+
+void TFittedComboBox::paintEvent(QPaintEvent*)
+{
+    // As QComboBox paints itself, with the shortened item.
+    QStylePainter Painter(this);
+    Painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox Option;
+    initStyleOption(&Option);
+    Painter.drawComplexControl(QStyle::CC_ComboBox, Option);
+    Option.currentText = ShownText();
+    ShowWholeTextAsTip(this, currentText(), Option.currentText);
+    Painter.drawControl(QStyle::CE_ComboBoxLabel, Option);
+}

@@ -1,0 +1,48 @@
+// Controls of the window that never cut a text off unseen: a text that does not fit its
+// place is shortened with "…" and shown whole as the control's tooltip.
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+
+class QFontMetrics;
+
+// APath shortened to AWidth pixels: the folder part loses its middle, so the file name stays
+// whole; a file name that is too wide by itself loses its own middle, keeping its extension.
+QString ElidePath(const QString& APath, const QFontMetrics& AMetrics, int AWidth);
+
+// A label of plain text. To the rest of the program it is a QLabel: text() is always the
+// whole text; only what is drawn is fitted.
+class TFittedLabel final : public QLabel {
+public:
+    enum class TFit {
+        Wrap, // wrapped at the width; a last line that has no room left ends in "…"
+        Path, // one line; shortened by ElidePath
+    };
+
+    TFittedLabel(TFit AFit, QWidget* AParent);
+
+    // The text as it is drawn; equal to text() when the whole text fits.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+
+private:
+    TFit FFit;
+};
+
+// A drop-down list whose closed box shows the current item shortened at its end when it is
+// wider than the box's text area.
+class TFittedComboBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    // Where the closed box draws the current item.
+    QRect TextRect() const;
+    // The current item as it is drawn.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+};

@@ -1,0 +1,31 @@
+#include "uEEBStartup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+void SetUpApplication()
+{
+    // The name a box without a headline shows in its title bar. Set as the application name,
+    // not as the display name: Qt appends a display name to every other window title on X11,
+    // and the main window's caption must read exactly as it is.
+    QCoreApplication::setApplicationName(QStringLiteral("Zemro eEB"));
+
+    // Yes/No, OK/Cancel and the file dialogs speak German like the rest of the window.
+    auto* Translator = new QTranslator(QCoreApplication::instance());
+    if (Translator->load(
+            QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(Translator);
+    else
+        delete Translator;
+
+    // Only the family changes; the style's size stays for the controls drawn in the style's
+    // font, and the others set their own size.
+    if (QFontDatabase::hasFamily(QString::fromLatin1(WindowFontFamily))) {
+        QFont Font = QApplication::font();
+        Font.setFamily(QString::fromLatin1(WindowFontFamily));
+        QApplication::setFont(Font);
+    }
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Takes a picture of the window as a desktop shows it: starts the built program on a virtual
+# X display, waits for its window and stores the window as a PNG. It builds nothing.
+# Usage: bash scripts/screenshot.sh <build folder> [PNG file, default docs/window.png]
+# Installs the Debian packages it needs when they are missing (run as root then).
+set -euo pipefail
+title="Zemro eEB 1.0"
+
+if [[ ${1-} != --on-display ]]; then
+    root=$(cd "$(dirname "$0")/.." && pwd)
+    build=${1:?"usage: bash scripts/screenshot.sh <build folder> [PNG file]"}
+    program=$(cd "$build" && pwd)/app/zemro_eeb
+    out=$(realpath -m "${2:-$root/docs/window.png}")
+    if [[ ! -x $program ]]; then
+        echo "no program at $program: build it first" >&2
+        exit 1
+    fi
+    # The display and the picture tools (xwd, xwdtopnm, pnmtopng), and what the window
+    # itself needs to look as it should: its font and Qt's German texts.
+    packages=(xvfb xauth x11-utils x11-apps netpbm fonts-liberation2 qt6-translations-l10n)
+    missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    if ((${#missing[@]})); then
+        echo "Installing: ${missing[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+    mkdir -p "$(dirname "$out")"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-display "$program" "$out"
+fi
+program=$2
+out=$3
+
+QT_QPA_PLATFORM=xcb "$program" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+
+for _ in $(seq 1 200); do
+    if xwininfo -name "$title" 2>/dev/null | grep -q "Map State: IsViewable"; then
+        # Shown is not yet painted.
+        sleep 1
+        xwd -silent -name "$title" | xwdtopnm -quiet | pnmtopng -quiet >"$out.part"
+        mv "$out.part" "$out"
+        echo "stored $out"
+        exit 0
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "the program ended before its window was shown" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+echo "no window \"$title\" within 20 s" >&2
+exit 1
