@@ -63,4 +63,14 @@ TEST(AnswerWithPdf, FailingPdfStepLeavesTheXmlAnswer)
     EXPECT_TRUE(Xml.ends_with("</tns:nachricht.eeb.zuruecklaufend.2200007>\n"));
 }
 
+TEST(AnswerWithPdf, BytesInMemoryAreThoseBuildPdfWrites)
+{
+    const TTempDir Dir;
+    const TEEBRequestData Data = LoadRequestDataFromFile(Request);
+    const TEEBCreateOptions Options = TEEBCreateOptions::Default();
+    const TPdfFooterTime Footer { TDateTime(std::chrono::milliseconds(1'700'000'000'000)), "." };
+    TEEBPdfBuilder::BuildPdf(Data, Options, Dir.Path("a.pdf"), Footer);
+    EXPECT_EQ(TEEBPdfBuilder::BuildPdfBytes(Data, Options, Footer), ReadAll(Dir.Path("a.pdf")));
+}
+
 } // namespace
