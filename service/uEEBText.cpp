@@ -2,9 +2,9 @@
 
 #include "uEEBService.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -18,11 +18,9 @@ bool IsControlOrBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
 
 char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
 
-std::string SystemReason(int AErrno) { return std::strerror(AErrno); }
-
 [[noreturn]] void ThrowFileError(const char* AWhat, const std::string& AFileName, int AErrno)
 {
-    throw EFileError(std::string(AWhat) + ": " + AFileName + " (" + SystemReason(AErrno) + ")");
+    throw EFileError(std::string(AWhat) + ": " + AFileName + " (" + SystemErrorText(AErrno) + ")");
 }
 
 // Closes a POSIX file descriptor on every path.
@@ -207,27 +205,93 @@ std::string Utf16ToUtf8(std::u16string_view AText)
     return Result;
 }
 
-std::string ReadFileBytes(const std::string& AFileName)
+std::string SystemErrorText(int AErrno)
 {
-    TFd Fd(::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (Fd.Get() < 0)
-        ThrowFileError("Die Datei kann nicht geöffnet werden", AFileName, errno);
+    switch (AErrno) {
+    case ENOENT: return "Datei oder Ordner nicht vorhanden";
+    case EACCES: return "Zugriff verweigert";
+    case EPERM: return "Vorgang nicht erlaubt";
+    case ENOSPC: return "Kein Speicherplatz mehr auf dem Datenträger";
+    case EDQUOT: return "Speicherplatz-Kontingent erschöpft";
+    case EROFS: return "Der Datenträger ist schreibgeschützt";
+    case EISDIR: return "Ist ein Ordner";
+    case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner";
+    case ENAMETOOLONG: return "Der Name ist zu lang";
+    case ELOOP: return "Zu viele symbolische Verknüpfungen";
+    case EEXIST: return "Die Datei existiert bereits";
+    case EBUSY: return "Datei oder Gerät ist belegt";
+    case ETXTBSY: return "Die Datei wird gerade ausgeführt";
+    case EMFILE:
+    case ENFILE: return "Zu viele offene Dateien";
+    case ENOMEM: return "Nicht genügend Arbeitsspeicher";
+    case EIO: return "Ein-/Ausgabefehler des Datenträgers";
+    case EXDEV: return "Nicht auf demselben Datenträger";
+    case EFBIG: return "Die Datei ist zu groß";
+    case EINVAL: return "Ungültiger Name oder vom Dateisystem nicht unterstützt";
+    case EOPNOTSUPP: return "Vom Dateisystem nicht unterstützt";
+    case EMLINK: return "Zu viele Verknüpfungen";
+    case ENXIO:
+    case ENODEV: return "Gerät nicht vorhanden";
+    case ESTALE: return "Die Verbindung zum Netzlaufwerk ist veraltet";
+    default: return "Systemfehler " + std::to_string(AErrno);
+    }
+}
+
+TReadOutcome ReadRegularFile(
+    const std::string& AFileName, std::size_t AMaxBytes, std::string& ABytes)
+{
+    ABytes.clear();
+    // O_NONBLOCK: a FIFO without a writer must not keep the open waiting; O_NOCTTY: a terminal
+    // opened by mistake must not become the program's own.
+    TFd Fd(::open(AFileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (Fd.Get() < 0) {
+        const int Error = errno;
+        if (Error == ENOENT || Error == ENOTDIR)
+            return roMissing;
+        // A socket cannot be opened at all.
+        struct stat St { };
+        if (::stat(AFileName.c_str(), &St) == 0 && !S_ISREG(St.st_mode))
+            return roNotAFile;
+        ThrowFileError("Die Datei kann nicht geöffnet werden", AFileName, Error);
+    }
     struct stat St { };
     if (::fstat(Fd.Get(), &St) != 0)
         ThrowFileError("Die Datei kann nicht gelesen werden", AFileName, errno);
-    std::string Bytes;
-    Bytes.reserve(static_cast<std::size_t>(St.st_size));
+    if (!S_ISREG(St.st_mode))
+        return roNotAFile;
+    if (static_cast<std::uintmax_t>(St.st_size) > AMaxBytes)
+        return roTooLarge;
+    ABytes.reserve(static_cast<std::size_t>(St.st_size));
     char Buffer[1 << 16];
     for (;;) {
-        const ssize_t Got = ::read(Fd.Get(), Buffer, sizeof Buffer);
+        // One byte past the bound is enough to tell that the file grew beyond it.
+        const std::size_t Want = std::min(sizeof Buffer, AMaxBytes - ABytes.size() + 1);
+        const ssize_t Got = ::read(Fd.Get(), Buffer, Want);
         if (Got < 0) {
             if (errno == EINTR)
                 continue;
             ThrowFileError("Die Datei kann nicht gelesen werden", AFileName, errno);
         }
         if (Got == 0)
-            break;
-        Bytes.append(Buffer, static_cast<std::size_t>(Got));
+            return roRead;
+        ABytes.append(Buffer, static_cast<std::size_t>(Got));
+        if (ABytes.size() > AMaxBytes) {
+            ABytes.clear();
+            return roTooLarge;
+        }
+    }
+}
+
+std::string ReadFileBytes(const std::string& AFileName)
+{
+    constexpr const char* CannotOpen = "Die Datei kann nicht geöffnet werden";
+    std::string Bytes;
+    switch (ReadRegularFile(AFileName, Bytes.max_size() - 1, Bytes)) {
+    case roRead: break;
+    case roMissing: ThrowFileError(CannotOpen, AFileName, ENOENT);
+    case roNotAFile:
+        throw EFileError(std::string(CannotOpen) + ": " + AFileName + " (keine Datei)");
+    case roTooLarge: ThrowFileError(CannotOpen, AFileName, EFBIG);
     }
     return Bytes;
 }

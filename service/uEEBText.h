@@ -2,6 +2,7 @@
 // Text is held as UTF-8; rules that count characters count UTF-16 code units.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,24 @@ char32_t NextCodePoint(std::string_view AText, std::size_t& APos);
 std::u16string Utf8ToUtf16(std::string_view AText);
 std::string Utf16ToUtf8(std::u16string_view AText);
 
-// Whole file as bytes. Throws EFileError naming the path and the system's reason.
+// The German reason for a system error number, as file errors show it; "Systemfehler <n>"
+// for a number without a text of its own.
+std::string SystemErrorText(int AErrno);
+
+// Whole file as bytes. Anything but a regular file is refused. Throws EFileError naming the
+// path and the reason.
 std::string ReadFileBytes(const std::string& AFileName);
+
+// What ReadRegularFile found at a path.
+enum TReadOutcome : std::uint8_t { roRead, roMissing, roNotAFile, roTooLarge };
+
+// Reads the regular file AFileName into ABytes when it holds at most AMaxBytes. Nothing at the
+// path (a dangling link too) gives roMissing; a folder, FIFO, device or socket roNotAFile,
+// found without waiting for a writer; a larger file roTooLarge, told by its size before
+// reading or, for a file that grows, once reading passes the bound. Throws EFileError for
+// every other failure.
+TReadOutcome ReadRegularFile(
+    const std::string& AFileName, std::size_t AMaxBytes, std::string& ABytes);
 
 // True for an existing regular file (symbolic links followed; a folder is no file).
 bool FileExists(const std::string& AFileName);
