@@ -482,11 +482,12 @@ private slots:
             { "bad_alloc", std::make_exception_ptr(std::bad_alloc()), NoMemory },
             { "bad_array_new_length", std::make_exception_ptr(std::bad_array_new_length()),
                 NoMemory },
-            { "runtime error", std::make_exception_ptr(std::length_error("basic_string::_M_create")),
+            { "runtime error",
+                std::make_exception_ptr(std::length_error("basic_string::_M_create")),
                 UnexpectedErrorText() },
             { "filesystem error",
-                std::make_exception_ptr(std::filesystem::filesystem_error("cannot get current path",
-                    std::make_error_code(std::errc::permission_denied))),
+                std::make_exception_ptr(std::filesystem::filesystem_error(
+                    "cannot get current path", std::make_error_code(std::errc::permission_denied))),
                 UnexpectedErrorText() },
             { "innermost bad_alloc inside our error", Nested, NoMemory },
         };
