@@ -1,19 +1,34 @@
 #include "uEEBGuard.h"
 
+#include "uEEBService.h"
+
 #include <QStringList>
 
+#include <new>
+
 namespace {
+
+// The runtime's own texts are English and say nothing to the user; only our errors carry
+// German messages.
+QString MessageOf(const std::exception& AError)
+{
+    if (dynamic_cast<const Exception*>(&AError) != nullptr)
+        return QString::fromStdString(AError.what());
+    if (dynamic_cast<const std::bad_alloc*>(&AError) != nullptr)
+        return QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu verarbeiten.");
+    return UnexpectedErrorText();
+}
 
 // Outermost first; std::throw_with_nested chains are followed to the end.
 void CollectMessages(const std::exception& AError, QStringList& AMessages)
 {
-    AMessages.append(QString::fromStdString(AError.what()));
+    AMessages.append(MessageOf(AError));
     try {
         std::rethrow_if_nested(AError);
     } catch (const std::exception& Inner) {
         CollectMessages(Inner, AMessages);
     } catch (...) {
-        AMessages.append(QString());
+        AMessages.append(UnexpectedErrorText());
     }
 }
 
@@ -25,12 +40,18 @@ QStringList MessagesOf(const std::exception_ptr& AError)
     } catch (const std::exception& Error) {
         CollectMessages(Error, Messages);
     } catch (...) {
-        Messages.append(QString());
+        Messages.append(UnexpectedErrorText());
     }
     return Messages;
 }
 
 } // namespace
+
+QString UnexpectedErrorText()
+{
+    return QStringLiteral("Ein unerwarteter Programmfehler ist aufgetreten. Der Vorgang wurde "
+                          "abgebrochen.");
+}
 
 QString ErrorDisplayText(const std::exception_ptr& AError)
 {

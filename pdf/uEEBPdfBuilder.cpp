@@ -320,22 +320,18 @@ void TSimplePdf::AddBox(double X, double Y, double W, double H)
         PdfNum(X) + " " + PdfNum(Y) + " " + PdfNum(W) + " " + PdfNum(H) + " re S");
 }
 
-int TSimplePdf::AddObject(const std::string& ABody)
+std::string TSimplePdf::FileBytes() const
 {
-    FObjects.push_back(ABody);
-    return static_cast<int>(FObjects.size());
-}
-
-void TSimplePdf::SaveToFile(const std::string& AFileName)
-{
-    // A folder that cannot be made shows up as the write error below.
-    ForceDirectoriesOf(AFileName);
-
     std::string Content;
     for (const std::string& Line : FPagesContent)
         Content += Line + "\n";
 
     // Objects; the last three refer to numbers known only once all are registered.
+    std::vector<std::string> Objects;
+    const auto AddObject = [&Objects](const std::string& ABody) {
+        Objects.push_back(ABody);
+        return static_cast<int>(Objects.size());
+    };
     const int FontRegular = AddObject(
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     const int FontBold = AddObject(
@@ -346,33 +342,41 @@ void TSimplePdf::SaveToFile(const std::string& AFileName)
     const int Page = AddObject("");
     const int Pages = AddObject("");
     const int Catalog = AddObject("");
-    FObjects[Page - 1] = "<< /Type /Page /Parent " + std::to_string(Pages)
+    Objects[Page - 1] = "<< /Type /Page /Parent " + std::to_string(Pages)
         + " 0 R /MediaBox [0 0 595 842] " + "/Resources << /Font << /F1 "
         + std::to_string(FontRegular) + " 0 R /F2 " + std::to_string(FontBold)
         + " 0 R >> >> /Contents " + std::to_string(Contents) + " 0 R >>";
-    FObjects[Pages - 1] = "<< /Type /Pages /Kids [" + std::to_string(Page) + " 0 R] /Count 1 >>";
-    FObjects[Catalog - 1] = "<< /Type /Catalog /Pages " + std::to_string(Pages) + " 0 R >>";
+    Objects[Pages - 1] = "<< /Type /Pages /Kids [" + std::to_string(Page) + " 0 R] /Count 1 >>";
+    Objects[Catalog - 1] = "<< /Type /Catalog /Pages " + std::to_string(Pages) + " 0 R >>";
 
     std::string File = "%PDF-1.4\n";
 
     // Objects, each offset noted as its "N 0 obj" line begins.
     std::vector<std::size_t> Offsets;
-    for (std::size_t I = 0; I < FObjects.size(); ++I) {
+    for (std::size_t I = 0; I < Objects.size(); ++I) {
         Offsets.push_back(File.size());
-        File += std::to_string(I + 1) + " 0 obj\n" + ToWindows1252(FObjects[I]) + "\nendobj\n";
+        File += std::to_string(I + 1) + " 0 obj\n" + ToWindows1252(Objects[I]) + "\nendobj\n";
     }
 
     // Cross-reference table: the free head, then one 20-byte line per object.
     const std::size_t Xref = File.size();
-    File += "xref\n0 " + std::to_string(FObjects.size() + 1) + "\n";
+    File += "xref\n0 " + std::to_string(Objects.size() + 1) + "\n";
     File += XrefEntry(0, 65535, 'f');
     for (const std::size_t Offset : Offsets)
         File += XrefEntry(Offset, 0, 'n');
 
-    File += "trailer\n<< /Size " + std::to_string(FObjects.size() + 1) + " /Root "
+    File += "trailer\n<< /Size " + std::to_string(Objects.size() + 1) + " /Root "
         + std::to_string(Catalog) + " 0 R >>\n";
     File += "startxref\n" + std::to_string(Xref) + "\n%%EOF";
 
+    return File;
+}
+
+void TSimplePdf::SaveToFile(const std::string& AFileName)
+{
+    const std::string File = FileBytes();
+    // A folder that cannot be made shows up as the write error below.
+    ForceDirectoriesOf(AFileName);
     WriteFileAtomic(AFileName, File);
 }
 
@@ -389,9 +393,17 @@ void TEEBPdfBuilder::BuildPdf(const TEEBRequestData& AData, const TEEBCreateOpti
 {
     if (IsBlank(AOutputPdfFile))
         throw Exception("Keine PDF-Ausgabedatei übergeben.");
+    const std::string File = BuildPdfBytes(AData, AOptions, AFooter);
+    ForceDirectoriesOf(AOutputPdfFile);
+    WriteFileAtomic(AOutputPdfFile, File);
+}
+
+std::string TEEBPdfBuilder::BuildPdfBytes(
+    const TEEBRequestData& AData, const TEEBCreateOptions& AOptions, const TPdfFooterTime& AFooter)
+{
     TSimplePdf Pdf;
     LayoutPage(Pdf, AData, AOptions, AFooter);
-    Pdf.SaveToFile(AOutputPdfFile);
+    return Pdf.FileBytes();
 }
 
 TPdfFooterTime CurrentFooterTime()

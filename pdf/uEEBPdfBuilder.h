@@ -8,7 +8,7 @@
 #include <vector>
 
 // One A4 page with Helvetica (F1) and Helvetica-Bold (F2), text lines and stroked boxes.
-// Nothing touches the disk before SaveToFile; a writer is saved once.
+// Nothing touches the disk before SaveToFile.
 class TSimplePdf {
 public:
     // Appends a text line in F1 with its baseline at (AX, AY), then lowers AY by ASize + 5.
@@ -17,14 +17,14 @@ public:
     void AddBoldLine(double& AY, double AX, const std::string& AText, int ASize);
     // Appends a stroked rectangle with lower-left corner (X, Y), width W and height H.
     void AddBox(double X, double Y, double W, double H);
-    // Writes the whole file atomically, creating missing folders; throws EFileError.
+    // The bytes of the whole file; the writer stays as it is.
+    std::string FileBytes() const;
+    // Writes FileBytes atomically, creating missing folders; throws EFileError.
     void SaveToFile(const std::string& AFileName);
 
 private:
     void AddTextLine(const char* AFont, double& AY, double AX, const std::string& AText, int ASize);
-    int AddObject(const std::string& ABody);
 
-    std::vector<std::string> FObjects;
     std::vector<std::string> FPagesContent;
 };
 
@@ -56,6 +56,10 @@ public:
     // As above with the footer's time given instead of read from the clock and locale.
     static void BuildPdf(const TEEBRequestData& AData, const TEEBCreateOptions& AOptions,
         const std::string& AOutputPdfFile, const TPdfFooterTime& AFooter);
+
+    // The bytes of the file BuildPdf writes, for a caller that writes it together with others.
+    static std::string BuildPdfBytes(const TEEBRequestData& AData,
+        const TEEBCreateOptions& AOptions, const TPdfFooterTime& AFooter);
 };
 
 // The current local time and the user's LC_TIME time separator (":" when unknown).

@@ -5,6 +5,9 @@
 
 namespace {
 
+// Real requests are a few MB; the bound keeps a wrongly chosen file from filling the memory.
+constexpr std::size_t MaxRequestBytes = 256 * 1024 * 1024;
+
 // From XJustiz 3.6 on the header holds absender/empfaenger blocks instead of the
 // auswahl_* choices and aktenzeichen.* fields. These are read only where the older
 // form is absent, so older messages read exactly as before.
@@ -35,10 +38,17 @@ TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName)
     TEEBRequestData Data;
     if (IsBlank(AFileName))
         throw EEEBServiceError("Keine Eingabedatei übergeben.");
-    if (!FileExists(AFileName))
-        throw EEEBServiceError("XJustiz-Datei nicht gefunden: " + AFileName);
 
-    const std::string Bytes = ReadFileBytes(AFileName);
+    std::string Bytes;
+    switch (ReadRegularFile(AFileName, MaxRequestBytes, Bytes)) {
+    case roRead: break;
+    case roMissing: throw EEEBServiceError("XJustiz-Datei nicht gefunden: " + AFileName);
+    case roNotAFile:
+        throw EEEBServiceError("Die XJustiz-Datei \u201E" + AFileName + "\u201C ist keine Datei.");
+    case roTooLarge:
+        throw EEEBServiceError("Die XJustiz-Datei ist größer als 256 MB und wird nicht gelesen. "
+                               "Eingehende Nachrichten sind höchstens wenige MB groß.");
+    }
     const std::string_view Text = DecodeUtf8Strict(Bytes);
     if (IsBlank(Text))
         throw EEEBServiceError("Die XJustiz-Datei ist leer.");

@@ -295,12 +295,38 @@ void TEEBService::CreateResponseFile(const std::string& AInputXJustizFile,
     if (AOptions.CreatePdf && IsBlank(AOutputPdfFile))
         throw EEEBServiceError("Keine PDF-Ausgabedatei übergeben.");
 
+    // Both outputs exist in memory before any file is touched.
     const TEEBRequestData Data = LoadRequestDataFromFile(AInputXJustizFile);
-    const std::string Xml = BuildResponseXml362(Data, AOptions);
+    const std::string Xml = "\xEF\xBB\xBF" + BuildResponseXml362(Data, AOptions);
+    std::string Pdf;
+    if (AOptions.CreatePdf)
+        Pdf = TEEBPdfBuilder::BuildPdfBytes(Data, AOptions, CurrentFooterTime());
+
+    if (SameTargetFile(AInputXJustizFile, AOutputXmlFile)
+        || (AOptions.CreatePdf && SameTargetFile(AInputXJustizFile, AOutputPdfFile)))
+        throw EEEBServiceError(
+            "Die Ausgabedatei ist die eingehende Nachricht selbst. Bitte wählen Sie einen anderen "
+            "Namen, damit die Nachricht des Gerichts erhalten bleibt.");
+    if (AOptions.CreatePdf && SameTargetFile(AOutputXmlFile, AOutputPdfFile))
+        throw EEEBServiceError("Die Antwort und das PDF würden in dieselbe Datei geschrieben. "
+                               "Bitte wählen Sie für die Antwort einen Namen mit der Endung .xml.");
 
     ForceDirectoriesOf(AOutputXmlFile);
-    WriteFileAtomic(AOutputXmlFile, "\xEF\xBB\xBF" + Xml);
-
-    if (AOptions.CreatePdf)
-        TEEBPdfBuilder::BuildPdf(Data, AOptions, AOutputPdfFile);
+    if (!AOptions.CreatePdf) {
+        WriteFileAtomic(AOutputXmlFile, Xml);
+        return;
+    }
+    ForceDirectoriesOf(AOutputPdfFile);
+    // The PDF is renamed first, the answer last: the answer is what goes to the court, so its
+    // rename is the moment the whole answer counts as written. Only a failure between the two
+    // renames leaves a new PDF beside the old answer, and the message says so.
+    const TFileToCommit Files[] = { { AOutputPdfFile, Pdf }, { AOutputXmlFile, Xml } };
+    try {
+        CommitFiles(Files);
+    } catch (const EPartlyCommitted& E) {
+        throw EFileError("Das PDF \u201E" + AOutputPdfFile
+            + "\u201C wurde bereits geschrieben, die Antwort (XML) \u201E" + AOutputXmlFile
+            + "\u201C jedoch nicht (" + E.Reason()
+            + "). Eine bisherige Antwort unter diesem Namen ist unverändert.");
+    }
 }

@@ -2,15 +2,18 @@
 
 #include "uEEBService.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,17 +21,17 @@ bool IsControlOrBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
 
 char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
 
-std::string SystemReason(int AErrno) { return std::strerror(AErrno); }
-
 [[noreturn]] void ThrowFileError(const char* AWhat, const std::string& AFileName, int AErrno)
 {
-    throw EFileError(std::string(AWhat) + ": " + AFileName + " (" + SystemReason(AErrno) + ")");
+    throw EFileError(std::string(AWhat) + ": " + AFileName + " (" + SystemErrorText(AErrno) + ")");
 }
+
+constexpr const char* CannotWrite = "Die Datei kann nicht geschrieben werden";
 
 // Closes a POSIX file descriptor on every path.
 class TFd {
 public:
-    explicit TFd(int AFd)
+    explicit TFd(int AFd = -1)
         : FFd(AFd)
     {
     }
@@ -39,6 +42,15 @@ public:
     }
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
+    TFd& operator=(TFd&& AOther) noexcept
+    {
+        if (this != &AOther) {
+            if (FFd >= 0)
+                ::close(FFd);
+            FFd = AOther.Release();
+        }
+        return *this;
+    }
     int Get() const { return FFd; }
     int Release() { return std::exchange(FFd, -1); }
 
@@ -51,6 +63,208 @@ std::string FolderPartOf(const std::string& AFileName)
     const auto Slash = AFileName.rfind('/');
     return Slash == std::string::npos ? std::string() : AFileName.substr(0, Slash + 1);
 }
+
+// The folder as a path that open() takes: "." for a bare file name.
+std::string OpenableFolder(const std::string& AFolder) { return AFolder.empty() ? "." : AFolder; }
+
+// The path that AFileName finally names once symbolic links in its last part are followed; a
+// link to nothing gives where it points, since the file is then made there. A path that
+// cannot be looked at comes back as it is: opening it reports why.
+std::string ResolveLinks(const std::string& AFileName)
+{
+    std::string Path = AFileName;
+    for (int Hops = 0;; ++Hops) {
+        struct stat St { };
+        if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode))
+            return Path;
+        if (Hops == 40) // the system's own bound
+            ThrowFileError(CannotWrite, AFileName, ELOOP);
+        std::string Target(static_cast<std::size_t>(St.st_size) + 1, '\0');
+        const ssize_t Length = ::readlink(Path.c_str(), Target.data(), Target.size());
+        if (Length < 0 || static_cast<std::size_t>(Length) >= Target.size())
+            return Path;
+        Target.resize(static_cast<std::size_t>(Length));
+        Path = Target.starts_with('/') ? Target : FolderPartOf(Path) + Target;
+    }
+}
+
+// An absolute path with ".", ".." and links resolved as far as the path exists.
+std::string ComparablePath(const std::string& AFileName)
+{
+    std::error_code Error;
+    std::filesystem::path Path = std::filesystem::absolute(AFileName, Error);
+    if (Error)
+        Path = AFileName;
+    const std::filesystem::path Resolved = std::filesystem::weakly_canonical(Path, Error);
+    return (Error ? Path.lexically_normal() : Resolved).string();
+}
+
+std::string RandomSuffix()
+{
+    static std::random_device Random;
+    char Suffix[16];
+    std::snprintf(Suffix, sizeof Suffix, "%08x", static_cast<unsigned>(Random()));
+    return Suffix;
+}
+
+// A fresh name beside the target for a temporary file, short so that it fits wherever the
+// target's own name fits.
+std::string TempNameIn(const std::string& AFolder)
+{
+    return AFolder + ".zemro-" + RandomSuffix() + ".tmp";
+}
+
+// One target of CommitFiles on its way: a complete temporary file, then (just before the
+// rename) the name it carries. A name that is still there when the object goes is removed.
+class TPendingFile {
+public:
+    TPendingFile(const TFileToCommit& AFile, std::string ATarget)
+        : FFile(AFile)
+        , FTarget(std::move(ATarget))
+        , FFolder(FolderPartOf(FTarget))
+    {
+    }
+    ~TPendingFile()
+    {
+        if (!FTempName.empty())
+            ::unlink(FTempName.c_str());
+    }
+    TPendingFile(const TPendingFile&) = delete;
+    TPendingFile& operator=(const TPendingFile&) = delete;
+
+    const std::string& FileName() const { return FFile.FileName; }
+
+    // Refuses, before anything is made, a target that is no regular file or that the user
+    // may not write, and notes the mode and owner of one that is replaced.
+    void Check()
+    {
+        struct stat St { };
+        if (::lstat(FTarget.c_str(), &St) != 0) {
+            if (errno != ENOENT)
+                Fail(errno);
+            return;
+        }
+        if (S_ISDIR(St.st_mode))
+            Fail(EISDIR);
+        if (!S_ISREG(St.st_mode))
+            throw EFileError(std::string(CannotWrite) + ": " + FileName() + " (keine Datei)");
+        // The rename would replace a file that the user may not change itself.
+        if (::faccessat(AT_FDCWD, FTarget.c_str(), W_OK, AT_EACCESS) != 0)
+            Fail(errno);
+        FOld = St;
+    }
+
+    // Writes the whole content to a temporary file and flushes it to the disk.
+    void Prepare()
+    {
+        Open();
+        if (FOld)
+            KeepModeAndOwner(*FOld);
+        const std::string_view Bytes = FFile.Bytes;
+        std::size_t Done = 0;
+        while (Done < Bytes.size()) {
+            const ssize_t Put = ::write(FFd.Get(), Bytes.data() + Done, Bytes.size() - Done);
+            if (Put < 0) {
+                if (errno == EINTR)
+                    continue;
+                Fail(errno);
+            }
+            Done += static_cast<std::size_t>(Put);
+        }
+        if (::fsync(FFd.Get()) != 0)
+            Fail(errno);
+    }
+
+    // Gives the temporary file a name (if it has none yet) and renames it over the target;
+    // returns the system's error, 0 on success.
+    int Replace()
+    {
+        if (FTempName.empty())
+            if (const int Error = LinkUnderFreshName())
+                return Error;
+        if (::rename(FTempName.c_str(), FTarget.c_str()) != 0)
+            return errno;
+        FTempName.clear();
+        FFd = TFd(); // close
+        // The rename is done and visible; a folder that cannot be flushed changes nothing about
+        // that, so its error is not reported.
+        TFd Folder(::open(OpenableFolder(FFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (Folder.Get() >= 0)
+            ::fsync(Folder.Get());
+        return 0;
+    }
+
+    [[noreturn]] void Fail(int AErrno) const { ThrowFileError(CannotWrite, FileName(), AErrno); }
+
+private:
+    void Open()
+    {
+        const std::string Folder = OpenableFolder(FFolder);
+#ifdef O_TMPFILE
+        // Without a name, a temporary file vanishes with the process, however it ends.
+        FFd = TFd(::open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (FFd.Get() >= 0)
+            return;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            Fail(errno);
+#endif
+        // File systems without unnamed files get a named one.
+        for (int Attempt = 0; Attempt < 100; ++Attempt) {
+            std::string Name = TempNameIn(FFolder);
+            FFd = TFd(::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (FFd.Get() >= 0) {
+                FTempName = std::move(Name);
+                return;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        Fail(errno);
+    }
+
+    void KeepModeAndOwner(const struct stat& AOld)
+    {
+        // Only a process allowed to (as root) gives the file back to its owner; the group alone
+        // may still be allowed. EINVAL: an owner unknown in the process's user namespace.
+        const auto Refused = [] { return errno == EPERM || errno == EINVAL; };
+        if (::fchown(FFd.Get(), AOld.st_uid, AOld.st_gid) != 0) {
+            if (!Refused())
+                Fail(errno);
+            if (::fchown(FFd.Get(), static_cast<uid_t>(-1), AOld.st_gid) != 0 && !Refused())
+                Fail(errno);
+        }
+        // Set-user-ID and set-group-ID bits are never carried over to an answer.
+        if (::fchmod(FFd.Get(), AOld.st_mode & 01777) != 0)
+            Fail(errno);
+    }
+
+    int LinkUnderFreshName()
+    {
+#ifdef O_TMPFILE
+        char FdPath[64];
+        std::snprintf(FdPath, sizeof FdPath, "/proc/self/fd/%d", FFd.Get());
+        for (int Attempt = 0; Attempt < 100; ++Attempt) {
+            std::string Name = TempNameIn(FFolder);
+            if (::linkat(AT_FDCWD, FdPath, AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                FTempName = std::move(Name);
+                return 0;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        return errno;
+#else
+        return EINVAL;
+#endif
+    }
+
+    const TFileToCommit& FFile;
+    std::string FTarget;
+    std::string FFolder;
+    std::optional<struct stat> FOld;
+    TFd FFd;
+    std::string FTempName;
+};
 
 } // namespace
 
@@ -207,27 +421,93 @@ std::string Utf16ToUtf8(std::u16string_view AText)
     return Result;
 }
 
-std::string ReadFileBytes(const std::string& AFileName)
+std::string SystemErrorText(int AErrno)
 {
-    TFd Fd(::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (Fd.Get() < 0)
-        ThrowFileError("Die Datei kann nicht geöffnet werden", AFileName, errno);
+    switch (AErrno) {
+    case ENOENT: return "Datei oder Ordner nicht vorhanden";
+    case EACCES: return "Zugriff verweigert";
+    case EPERM: return "Vorgang nicht erlaubt";
+    case ENOSPC: return "Kein Speicherplatz mehr auf dem Datenträger";
+    case EDQUOT: return "Speicherplatz-Kontingent erschöpft";
+    case EROFS: return "Der Datenträger ist schreibgeschützt";
+    case EISDIR: return "Ist ein Ordner";
+    case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner";
+    case ENAMETOOLONG: return "Der Name ist zu lang";
+    case ELOOP: return "Zu viele symbolische Verknüpfungen";
+    case EEXIST: return "Die Datei existiert bereits";
+    case EBUSY: return "Datei oder Gerät ist belegt";
+    case ETXTBSY: return "Die Datei wird gerade ausgeführt";
+    case EMFILE:
+    case ENFILE: return "Zu viele offene Dateien";
+    case ENOMEM: return "Nicht genügend Arbeitsspeicher";
+    case EIO: return "Ein-/Ausgabefehler des Datenträgers";
+    case EXDEV: return "Nicht auf demselben Datenträger";
+    case EFBIG: return "Die Datei ist zu groß";
+    case EINVAL: return "Ungültiger Name oder vom Dateisystem nicht unterstützt";
+    case EOPNOTSUPP: return "Vom Dateisystem nicht unterstützt";
+    case EMLINK: return "Zu viele Verknüpfungen";
+    case ENXIO:
+    case ENODEV: return "Gerät nicht vorhanden";
+    case ESTALE: return "Die Verbindung zum Netzlaufwerk ist veraltet";
+    default: return "Systemfehler " + std::to_string(AErrno);
+    }
+}
+
+TReadOutcome ReadRegularFile(
+    const std::string& AFileName, std::size_t AMaxBytes, std::string& ABytes)
+{
+    ABytes.clear();
+    // O_NONBLOCK: a FIFO without a writer must not keep the open waiting; O_NOCTTY: a terminal
+    // opened by mistake must not become the program's own.
+    TFd Fd(::open(AFileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (Fd.Get() < 0) {
+        const int Error = errno;
+        if (Error == ENOENT || Error == ENOTDIR)
+            return roMissing;
+        // A socket cannot be opened at all.
+        struct stat St { };
+        if (::stat(AFileName.c_str(), &St) == 0 && !S_ISREG(St.st_mode))
+            return roNotAFile;
+        ThrowFileError("Die Datei kann nicht geöffnet werden", AFileName, Error);
+    }
     struct stat St { };
     if (::fstat(Fd.Get(), &St) != 0)
         ThrowFileError("Die Datei kann nicht gelesen werden", AFileName, errno);
-    std::string Bytes;
-    Bytes.reserve(static_cast<std::size_t>(St.st_size));
+    if (!S_ISREG(St.st_mode))
+        return roNotAFile;
+    if (static_cast<std::uintmax_t>(St.st_size) > AMaxBytes)
+        return roTooLarge;
+    ABytes.reserve(static_cast<std::size_t>(St.st_size));
     char Buffer[1 << 16];
     for (;;) {
-        const ssize_t Got = ::read(Fd.Get(), Buffer, sizeof Buffer);
+        // One byte past the bound is enough to tell that the file grew beyond it.
+        const std::size_t Want = std::min(sizeof Buffer, AMaxBytes - ABytes.size() + 1);
+        const ssize_t Got = ::read(Fd.Get(), Buffer, Want);
         if (Got < 0) {
             if (errno == EINTR)
                 continue;
             ThrowFileError("Die Datei kann nicht gelesen werden", AFileName, errno);
         }
         if (Got == 0)
-            break;
-        Bytes.append(Buffer, static_cast<std::size_t>(Got));
+            return roRead;
+        ABytes.append(Buffer, static_cast<std::size_t>(Got));
+        if (ABytes.size() > AMaxBytes) {
+            ABytes.clear();
+            return roTooLarge;
+        }
+    }
+}
+
+std::string ReadFileBytes(const std::string& AFileName)
+{
+    constexpr const char* CannotOpen = "Die Datei kann nicht geöffnet werden";
+    std::string Bytes;
+    switch (ReadRegularFile(AFileName, Bytes.max_size() - 1, Bytes)) {
+    case roRead: break;
+    case roMissing: ThrowFileError(CannotOpen, AFileName, ENOENT);
+    case roNotAFile:
+        throw EFileError(std::string(CannotOpen) + ": " + AFileName + " (keine Datei)");
+    case roTooLarge: ThrowFileError(CannotOpen, AFileName, EFBIG);
     }
     return Bytes;
 }
@@ -236,6 +516,17 @@ bool FileExists(const std::string& AFileName)
 {
     struct stat St { };
     return ::stat(AFileName.c_str(), &St) == 0 && S_ISREG(St.st_mode);
+}
+
+bool SameTargetFile(const std::string& AFirst, const std::string& ASecond)
+{
+    const std::string First = ResolveLinks(AFirst);
+    const std::string Second = ResolveLinks(ASecond);
+    struct stat A {
+    }, B {};
+    if (::stat(First.c_str(), &A) == 0 && ::stat(Second.c_str(), &B) == 0)
+        return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+    return ComparablePath(First) == ComparablePath(Second);
 }
 
 void ForceDirectoriesOf(const std::string& AFileName)
@@ -247,50 +538,29 @@ void ForceDirectoriesOf(const std::string& AFileName)
     std::filesystem::create_directories(Folder, Ignored);
 }
 
+void CommitFiles(std::span<const TFileToCommit> AFiles)
+{
+    std::vector<std::unique_ptr<TPendingFile>> Pending;
+    for (const TFileToCommit& File : AFiles)
+        Pending.push_back(std::make_unique<TPendingFile>(File, ResolveLinks(File.FileName)));
+    for (const auto& File : Pending)
+        File->Check();
+    for (const auto& File : Pending)
+        File->Prepare();
+    for (std::size_t I = 0; I < Pending.size(); ++I) {
+        const int Error = Pending[I]->Replace();
+        if (Error == 0)
+            continue;
+        if (I == 0)
+            Pending[I]->Fail(Error);
+        throw EPartlyCommitted(std::string(CannotWrite) + ": " + Pending[I]->FileName() + " ("
+                + SystemErrorText(Error) + ")",
+            I, SystemErrorText(Error));
+    }
+}
+
 void WriteFileAtomic(const std::string& AFileName, std::string_view ABytes)
 {
-    const std::string Folder = FolderPartOf(AFileName);
-
-    // A fresh name beside the target, so the final rename stays on one file system; short,
-    // so it fits wherever the target's own name fits.
-    std::random_device Random;
-    std::string TempName;
-    int RawFd = -1;
-    for (int Attempt = 0; Attempt < 100 && RawFd < 0; ++Attempt) {
-        char Suffix[16];
-        std::snprintf(Suffix, sizeof Suffix, "%08x", static_cast<unsigned>(Random()));
-        TempName = Folder + ".zemro-" + Suffix + ".tmp";
-        RawFd = ::open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (RawFd < 0 && errno != EEXIST)
-            break;
-    }
-    if (RawFd < 0)
-        ThrowFileError("Die Datei kann nicht geschrieben werden", AFileName, errno);
-    TFd Fd(RawFd);
-
-    auto Fail = [&](int AErrno) {
-        ::unlink(TempName.c_str());
-        ThrowFileError("Die Datei kann nicht geschrieben werden", AFileName, AErrno);
-    };
-    // A replaced file keeps its access rights.
-    struct stat Old { };
-    if (::stat(AFileName.c_str(), &Old) == 0 && S_ISREG(Old.st_mode)
-        && ::fchmod(Fd.Get(), Old.st_mode & 07777) != 0)
-        Fail(errno);
-    std::size_t Done = 0;
-    while (Done < ABytes.size()) {
-        const ssize_t Put = ::write(Fd.Get(), ABytes.data() + Done, ABytes.size() - Done);
-        if (Put < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        Done += static_cast<std::size_t>(Put);
-    }
-    if (::fsync(Fd.Get()) != 0)
-        Fail(errno);
-    if (::close(Fd.Release()) != 0)
-        Fail(errno);
-    if (::rename(TempName.c_str(), AFileName.c_str()) != 0)
-        Fail(errno);
+    const TFileToCommit File { AFileName, ABytes };
+    CommitFiles({ &File, 1 });
 }

@@ -24,8 +24,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -481,12 +484,47 @@ private slots:
     {
         int After = 0;
         RunGuarded(*Dialogs, [&] {
-            throw std::runtime_error("Datei gesperrt");
+            throw EFileError("Datei gesperrt");
             ++After;
         });
         RunGuarded(*Dialogs, [] { throw 42; });
-        QCOMPARE(Dialogs->Errors, QStringList({ "Datei gesperrt.", "" }));
+        QCOMPARE(Dialogs->Errors, QStringList({ "Datei gesperrt.", UnexpectedErrorText() }));
         QCOMPARE(After, 0);
+    }
+
+    void runtimeTextNeverShown()
+    {
+        std::exception_ptr Nested;
+        try {
+            try {
+                throw std::bad_alloc();
+            } catch (...) {
+                std::throw_with_nested(Exception("außen"));
+            }
+        } catch (...) {
+            Nested = std::current_exception();
+        }
+        const QString NoMemory
+            = QStringLiteral("Nicht genügend Arbeitsspeicher, um die Datei zu verarbeiten.");
+        const struct {
+            const char* Name;
+            std::exception_ptr Error;
+            QString Shown;
+        } Cases[] = {
+            { "bad_alloc", std::make_exception_ptr(std::bad_alloc()), NoMemory },
+            { "bad_array_new_length", std::make_exception_ptr(std::bad_array_new_length()),
+                NoMemory },
+            { "runtime error",
+                std::make_exception_ptr(std::length_error("basic_string::_M_create")),
+                UnexpectedErrorText() },
+            { "filesystem error",
+                std::make_exception_ptr(std::filesystem::filesystem_error(
+                    "cannot get current path", std::make_error_code(std::errc::permission_denied))),
+                UnexpectedErrorText() },
+            { "innermost bad_alloc inside our error", Nested, NoMemory },
+        };
+        for (const auto& C : Cases)
+            QVERIFY2(ErrorDisplayText(C.Error) == C.Shown, C.Name);
     }
 
     void inputDialog()

@@ -9,7 +9,7 @@ namespace {
 
 const std::string Request = std::string(ZEMRO_TEST_DATA_DIR) + "/pdf/request_two_courts.xml";
 
-TEST(AnswerWithPdf, WritesThePdfAfterTheXml)
+TEST(AnswerWithPdf, WritesThePdfBesideTheXml)
 {
     const TTempDir Dir;
     TEEBCreateOptions Options = TEEBCreateOptions::Default();
@@ -48,21 +48,32 @@ TEST(AnswerWithPdf, NoPdfWhenNotWanted)
         1);
 }
 
-TEST(AnswerWithPdf, FailingPdfStepLeavesTheXmlAnswer)
+TEST(AnswerWithPdf, FailingPdfStepLeavesTheOldAnswer)
 {
     const TTempDir Dir;
     Dir.Write("datei", "keine Mappe");
+    const std::string Xml = Dir.Write("xjustiz_nachricht.xml", "alte Antwort");
     const std::string Pdf = Dir.Path("datei/xjustiz_nachricht.pdf");
     try {
-        TEEBService::CreateResponseFile(
-            Request, Dir.Path("xjustiz_nachricht.xml"), Pdf, TEEBCreateOptions::Default());
+        TEEBService::CreateResponseFile(Request, Xml, Pdf, TEEBCreateOptions::Default());
         ADD_FAILURE() << "no error";
     } catch (const EFileError& E) {
         EXPECT_NE(std::string(E.what()).find(Pdf), std::string::npos) << E.what();
     }
-    const std::string Xml = ReadAll(Dir.Path("xjustiz_nachricht.xml"));
-    EXPECT_TRUE(Xml.starts_with("\xEF\xBB\xBF<?xml"));
-    EXPECT_TRUE(Xml.ends_with("</tns:nachricht.eeb.zuruecklaufend.2200007>\n"));
+    EXPECT_EQ(ReadAll(Xml), "alte Antwort");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path("")),
+                  std::filesystem::directory_iterator()),
+        2);
+}
+
+TEST(AnswerWithPdf, BytesInMemoryAreThoseBuildPdfWrites)
+{
+    const TTempDir Dir;
+    const TEEBRequestData Data = LoadRequestDataFromFile(Request);
+    const TEEBCreateOptions Options = TEEBCreateOptions::Default();
+    const TPdfFooterTime Footer { TDateTime(std::chrono::milliseconds(1'700'000'000'000)), "." };
+    TEEBPdfBuilder::BuildPdf(Data, Options, Dir.Path("a.pdf"), Footer);
+    EXPECT_EQ(TEEBPdfBuilder::BuildPdfBytes(Data, Options, Footer), ReadAll(Dir.Path("a.pdf")));
 }
 
 } // namespace

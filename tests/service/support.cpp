@@ -2,6 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TXmlNode ParseRoot(const std::string& AXml, std::unique_ptr<TXmlDocument>& ADoc)
 {
@@ -86,4 +89,65 @@ TEEBRequestData SampleRequest()
     Data.ErstellungszeitpunktHin = "2026-12-01T09:30:00+01:00";
     Data.ReportItems = { { "1", "Ladung", "2026-12-01", "Ladung zum Termin" } };
     return Data;
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& AFolder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> Entries;
+    const std::string Base = AFolder.ends_with('/') ? AFolder : AFolder + "/";
+    for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(Base)) {
+        const std::string Name = Entry.path().string().substr(Base.size());
+        const fs::file_status Status = Entry.symlink_status();
+        if (fs::is_symlink(Status))
+            Entries[Name] = "link:" + fs::read_symlink(Entry.path()).string();
+        else if (fs::is_directory(Status))
+            Entries[Name] = "dir";
+        else if (!fs::is_regular_file(Status))
+            Entries[Name] = "other";
+        else if (Entry.file_size() > (1u << 20))
+            Entries[Name] = "large:" + std::to_string(Entry.file_size());
+        else
+            Entries[Name] = "file:" + ReadAll(Entry.path().string());
+    }
+    return Entries;
+}
+
+std::string ErrorOf(const std::function<void()>& ACall)
+{
+    try {
+        ACall();
+    } catch (const std::exception& E) {
+        return E.what();
+    }
+    return "";
+}
+
+std::string ErrorOfAsUser(const std::function<void()>& ACall, uid_t AUid, gid_t AGid)
+{
+    if (::geteuid() != 0)
+        return ErrorOf(ACall);
+    int Pipe[2];
+    if (::pipe(Pipe) != 0)
+        return "pipe failed";
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        ::close(Pipe[0]);
+        const std::string Message
+            = ::setgroups(0, nullptr) == 0 && ::setgid(AGid) == 0 && ::setuid(AUid) == 0
+            ? ErrorOf(ACall)
+            : "could not become the other user";
+        const ssize_t Ignored = ::write(Pipe[1], Message.data(), Message.size());
+        (void)Ignored;
+        ::_exit(0);
+    }
+    ::close(Pipe[1]);
+    std::string Message;
+    char Buffer[4096];
+    for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+        Message.append(Buffer, static_cast<std::size_t>(Got));
+    ::close(Pipe[0]);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    return Message;
 }

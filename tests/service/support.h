@@ -6,6 +6,8 @@
 
 #include "test_support.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,3 +24,14 @@ std::string SchemaErrors(const std::string& AXml, std::string& ASkipReason);
 
 // A request record as the reader would return it, with both partners courts.
 TEEBRequestData SampleRequest();
+
+// What a folder holds, entry by entry (paths relative to it): "dir", "link:<target>",
+// "file:<bytes>" (a file over 1 MB: "large:<size>") or "other" for a FIFO or device.
+std::map<std::string, std::string> Snapshot(const std::string& AFolder);
+
+// The message of what ACall throws, "" when it returns.
+std::string ErrorOf(const std::function<void()>& ACall);
+
+// As ErrorOf, but as root the call runs in a child process as the unprivileged user
+// AUid/AGid, as a user without root's rights would run it.
+std::string ErrorOfAsUser(const std::function<void()>& ACall, uid_t AUid, gid_t AGid);

@@ -70,13 +70,15 @@ TEST(Reader, RefusesBadPaths)
 {
     TTempDir Dir;
     const std::string Missing = " " + Dir.Path("missing.xml");
+    std::filesystem::create_symlink(Dir.Path("gone.xml"), Dir.Path("broken.xml"));
     struct Case {
         std::string Path, Message;
     };
     const Case Cases[] = {
         { "  \t", "Keine Eingabedatei übergeben." },
-        { Dir.Path(""), "XJustiz-Datei nicht gefunden: " + Dir.Path("") },
+        { Dir.Path(""), "Die XJustiz-Datei \u201E" + Dir.Path("") + "\u201C ist keine Datei." },
         { Missing, "XJustiz-Datei nicht gefunden: " + Missing },
+        { Dir.Path("broken.xml"), "XJustiz-Datei nicht gefunden: " + Dir.Path("broken.xml") },
     };
     for (const Case& C : Cases) {
         try {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
 
 TEEBCreateOptions XmlOnly(bool AAccepted = true, const std::string& ACode = "1")
@@ -15,16 +13,6 @@ TEEBCreateOptions XmlOnly(bool AAccepted = true, const std::string& ACode = "1")
     Options.RejectionCode = ACode;
     Options.CreatePdf = false;
     return Options;
-}
-
-std::string ErrorOf(const std::function<void()>& ACall)
-{
-    try {
-        ACall();
-    } catch (const std::exception& E) {
-        return E.what();
-    }
-    return "";
 }
 
 TEST(Service, WritesTheAnswerInItsFileForm)
@@ -94,15 +82,6 @@ TEST(Service, RefusalsLeaveAnExistingAnswerUntouched)
         TEEBService::CreateResponseFile(Cases[0].Input, Out, "", XmlOnly(false, "7"));
     }),
         "Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.");
-}
-
-TEST(Service, AnswerMayReplaceTheIncomingMessage)
-{
-    TTempDir Dir;
-    const std::string File = Dir.Write("xjustiz_nachricht.xml", RequestXml());
-    TEEBService::CreateResponseFile(File, File, "", XmlOnly());
-    EXPECT_NE(ReadAll(File).find("<tns:fremdeNachrichtenID>abc-123</tns:fremdeNachrichtenID>"),
-        std::string::npos);
 }
 
 TEST(Service, FailedWriteReportsTheFileErrorAndLeavesNoTrace)

@@ -98,7 +98,7 @@ TEST(Files, FailedWriteLeavesTargetAndNoTemporaryFile)
 {
     TTempDir Dir;
     std::filesystem::create_directories(Dir.Path("taken/inner"));
-    // A folder stands where the file should go: the rename fails.
+    // A folder stands where the file should go.
     EXPECT_THROW(WriteFileAtomic(Dir.Path("taken"), "data"), EFileError);
     EXPECT_TRUE(std::filesystem::is_directory(Dir.Path("taken/inner")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path("")), {}), 1);

@@ -1,0 +1,471 @@
+// What reading a request and writing its answer leave on disk.
+#include "support.h"
+
+#include "uEEBText.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+
+const std::string SameFile = "Die Antwort und das PDF würden in dieselbe Datei geschrieben. Bitte "
+                             "wählen Sie für die Antwort einen Namen mit der Endung .xml.";
+const std::string IsInput
+    = "Die Ausgabedatei ist die eingehende Nachricht selbst. Bitte wählen Sie einen anderen "
+      "Namen, damit die Nachricht des Gerichts erhalten bleibt.";
+const std::string TooLarge
+    = "Die XJustiz-Datei ist größer als 256 MB und wird nicht gelesen. Eingehende Nachrichten "
+      "sind höchstens wenige MB groß.";
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+void MakeFifo(const std::string& APath) { ASSERT_EQ(::mkfifo(APath.c_str(), 0644), 0); }
+
+// A file of ASize bytes that takes no room on the disk.
+void MakeSparse(const std::string& APath, off_t ASize)
+{
+    const int Fd = ::open(APath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(Fd, 0);
+    EXPECT_EQ(::ftruncate(Fd, ASize), 0);
+    ::close(Fd);
+}
+
+void SetOwner(const std::string& APath, uid_t AUid, gid_t AGid)
+{
+    ASSERT_EQ(::chown(APath.c_str(), AUid, AGid), 0) << APath;
+}
+
+void SetMode(const std::string& APath, mode_t AMode)
+{
+    ASSERT_EQ(::chmod(APath.c_str(), AMode), 0) << APath;
+}
+
+struct stat StatOf(const std::string& APath)
+{
+    struct stat St { };
+    EXPECT_EQ(::stat(APath.c_str(), &St), 0) << APath;
+    return St;
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t Mask = ::umask(0);
+    ::umask(Mask);
+    return Mask;
+}
+
+// The three paths of one answer, as the window passes them.
+struct TAnswerCall {
+    std::string Input, Xml, Pdf;
+};
+
+TAnswerCall Answer(const TTempDir& ADir, const std::string& AInput, const std::string& AXml,
+    const std::string& APdf)
+{
+    return { AInput.starts_with('/') ? AInput : ADir.Path(AInput), ADir.Path(AXml),
+        ADir.Path(APdf) };
+}
+
+struct TDiskCase {
+    const char* Name;
+    std::function<TAnswerCall(const TTempDir&)> Arrange;
+    // Part of the message; "" when the answer is written.
+    std::string Error;
+    // Entries that hold the new answer or PDF afterwards; every other entry keeps its bytes.
+    std::set<std::string> Written;
+    // Needs root to arrange: another user's file, a foreign owner.
+    bool RootOnly = false;
+    // As root, runs as an unprivileged user.
+    bool AsNobody = false;
+    std::function<void(const TTempDir&)> Check = nullptr;
+};
+
+TEST(AnswerOnDisk, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
+{
+    const std::string Request = RequestXml();
+    // Writes the request and an old answer beside it.
+    const auto Usual = [&](const TTempDir& ADir) {
+        ADir.Write("in.xml", Request);
+        ADir.Write("antwort.xml", "alte Antwort");
+    };
+    const TDiskCase Cases[] = {
+        // Saving the answer as "antwort.pdf".
+        { "answer named like its PDF",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                D.Write("antwort.pdf", "alte PDF");
+                return Answer(D, "in.xml", "antwort.pdf", "antwort.pdf");
+            },
+            SameFile, {} },
+        { "answer and PDF meet through ..",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                D.Write("antwort.pdf", "alte PDF");
+                return Answer(D, "in.xml", "neu/../antwort.pdf", "antwort.pdf");
+            },
+            SameFile, {} },
+        { "answer is a link to the PDF",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                D.Write("antwort.pdf", "alte PDF");
+                fs::create_symlink("antwort.pdf", D.Path("antwort.xml"));
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            SameFile, {} },
+        { "answer is a link to where the PDF will go",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                fs::create_symlink("antwort.pdf", D.Path("antwort.xml"));
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            SameFile, {} },
+        // An existing PDF beside a new answer: the window asks; the service writes both.
+        { "existing PDF beside a new answer",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                D.Write("antwort.pdf", "alte PDF");
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "", { "antwort.xml", "antwort.pdf" }, false, false,
+            [](const TTempDir& D) {
+                EXPECT_EQ(StatOf(D.Path("antwort.xml")).st_mode & 07777, 0666 & ~CurrentUmask());
+            } },
+        // The PDF step fails once the answer is built: the old answer stays.
+        { "PDF path is a folder",
+            [&](const TTempDir& D) {
+                Usual(D);
+                D.Write("antwort.pdf/inhalt", "x");
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "antwort.pdf (Ist ein Ordner)", {} },
+        { "PDF path is a FIFO",
+            [&](const TTempDir& D) {
+                Usual(D);
+                MakeFifo(D.Path("antwort.pdf"));
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "antwort.pdf (keine Datei)", {} },
+        { "PDF folder cannot be made",
+            [&](const TTempDir& D) {
+                Usual(D);
+                D.Write("datei", "keine Mappe");
+                return Answer(D, "in.xml", "antwort.xml", "datei/antwort.pdf");
+            },
+            "datei/antwort.pdf (Ein Teil des Pfades ist kein Ordner)", {} },
+        // The incoming message chosen as output.
+        { "answer is the input",
+            [&](const TTempDir& D) {
+                D.Write("xjustiz_nachricht.xml", Request);
+                return Answer(D, "xjustiz_nachricht.xml", "xjustiz_nachricht.xml", "a.pdf");
+            },
+            IsInput, {} },
+        { "answer is a link to the input",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                fs::create_symlink(D.Path("in.xml"), D.Path("antwort.xml"));
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            IsInput, {} },
+        { "answer is a hard link of the input",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                fs::create_hard_link(D.Path("in.xml"), D.Path("antwort.xml"));
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            IsInput, {} },
+        { "PDF path is the input",
+            [&](const TTempDir& D) {
+                D.Write("eingang.pdf", Request);
+                return Answer(D, "eingang.pdf", "eingang.xml", "eingang.pdf");
+            },
+            IsInput, {} },
+        // A symbolic link is written through; the link stays.
+        { "answer through two links",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                D.Write("ziel/echt.xml", "alte Antwort");
+                fs::create_symlink("echt.xml", D.Path("ziel/zwischen.xml"));
+                fs::create_symlink(D.Path("ziel/zwischen.xml"), D.Path("antwort.xml"));
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "", { "ziel/echt.xml", "antwort.pdf" } },
+        { "answer is a link to nothing yet",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                fs::create_directory(D.Path("ziel"));
+                fs::create_symlink("ziel/neu.xml", D.Path("antwort.xml"));
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "", { "ziel/neu.xml", "antwort.pdf" } },
+        // A target the user may not write.
+        { "read-only answer",
+            [&](const TTempDir& D) {
+                Usual(D);
+                SetMode(D.Path("antwort.xml"), 0444);
+                if (IsRoot())
+                    SetOwner(D.Path("antwort.xml"), Nobody, NoGroup);
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "antwort.xml (Zugriff verweigert)", {}, false, true },
+        { "another user's PDF in a writable folder",
+            [&](const TTempDir& D) {
+                Usual(D);
+                D.Write("antwort.pdf", "alte PDF");
+                SetOwner(D.Path("antwort.xml"), Nobody, NoGroup);
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "antwort.pdf (Zugriff verweigert)", {}, true, true },
+        // Run as root over another user's files.
+        { "owner and group kept, set-ID bits dropped",
+            [&](const TTempDir& D) {
+                Usual(D);
+                D.Write("antwort.pdf", "alte PDF");
+                SetOwner(D.Path("antwort.xml"), 4242, 4343);
+                SetMode(D.Path("antwort.xml"), 06754);
+                SetOwner(D.Path("antwort.pdf"), 4242, 4343);
+                SetMode(D.Path("antwort.pdf"), 0640);
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "", { "antwort.xml", "antwort.pdf" }, true, false,
+            [](const TTempDir& D) {
+                for (const auto& [Name, Mode] :
+                    { std::pair { "antwort.xml", 0754 }, std::pair { "antwort.pdf", 0640 } }) {
+                    const struct stat St = StatOf(D.Path(Name));
+                    EXPECT_EQ(St.st_uid, 4242u) << Name;
+                    EXPECT_EQ(St.st_gid, 4343u) << Name;
+                    EXPECT_EQ(St.st_mode & 07777, static_cast<mode_t>(Mode)) << Name;
+                }
+            } },
+        // A crash while writing: see KilledWriterLeavesTheOldFilesAndNothingElse.
+        // Inputs that are no regular file, or far too large to be a request.
+        { "FIFO input",
+            [&](const TTempDir& D) {
+                Usual(D);
+                MakeFifo(D.Path("eingang.xml"));
+                return Answer(D, "eingang.xml", "antwort.xml", "antwort.pdf");
+            },
+            "eingang.xml\u201C ist keine Datei.", {} },
+        { "folder input",
+            [&](const TTempDir& D) {
+                Usual(D);
+                fs::create_directory(D.Path("eingang.xml"));
+                return Answer(D, "eingang.xml", "antwort.xml", "antwort.pdf");
+            },
+            "eingang.xml\u201C ist keine Datei.", {} },
+        { "device input",
+            [&](const TTempDir& D) {
+                Usual(D);
+                return Answer(D, "/dev/null", "antwort.xml", "antwort.pdf");
+            },
+            "Die XJustiz-Datei \u201E/dev/null\u201C ist keine Datei.", {} },
+        { "input one byte over 256 MB",
+            [&](const TTempDir& D) {
+                Usual(D);
+                MakeSparse(D.Path("gross.xml"), 256 * 1024 * 1024 + 1);
+                return Answer(D, "gross.xml", "antwort.xml", "antwort.pdf");
+            },
+            TooLarge, {} },
+        { "input of 40 GB",
+            [&](const TTempDir& D) {
+                Usual(D);
+                MakeSparse(D.Path("riesig.xml"), off_t { 40 } * 1024 * 1024 * 1024);
+                return Answer(D, "riesig.xml", "antwort.xml", "antwort.pdf");
+            },
+            TooLarge, {} },
+    };
+
+    for (const TDiskCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        if (C.RootOnly && !IsRoot()) {
+            std::printf("skipped without root: %s\n", C.Name);
+            continue;
+        }
+        const TTempDir Dir;
+        const TAnswerCall Call = C.Arrange(Dir);
+        if (C.AsNobody && IsRoot())
+            fs::permissions(Dir.Path(""), fs::perms::all);
+        const auto Before = Snapshot(Dir.Path(""));
+
+        const auto Run = [&] {
+            TEEBService::CreateResponseFile(
+                Call.Input, Call.Xml, Call.Pdf, TEEBCreateOptions::Default());
+        };
+        const std::string Error = C.AsNobody ? ErrorOfAsUser(Run, Nobody, NoGroup) : ErrorOf(Run);
+        if (C.Error.empty())
+            EXPECT_EQ(Error, "");
+        else
+            EXPECT_NE(Error.find(C.Error), std::string::npos) << Error;
+
+        const auto After = Snapshot(Dir.Path(""));
+        for (const auto& [Name, Was] : Before) {
+            if (!C.Written.contains(Name)) {
+                EXPECT_EQ(After.contains(Name) ? After.at(Name) : "gone", Was) << Name;
+            }
+        }
+        for (const std::string& Name : C.Written)
+            EXPECT_TRUE(After.contains(Name)
+                && After.at(Name).starts_with(
+                    Name.ends_with(".pdf") ? "file:%PDF-1.4\n" : "file:\xEF\xBB\xBF<?xml"))
+                << Name;
+        for (const auto& [Name, Is] : After)
+            EXPECT_TRUE(Before.contains(Name) || C.Written.contains(Name)) << "new: " << Name;
+        if (C.Check)
+            C.Check(Dir);
+    }
+}
+
+TEST(AnswerOnDisk, KilledWriterLeavesTheOldFilesAndNothingElse)
+{
+    const TTempDir Dir;
+    const std::string Pdf = Dir.Path("antwort.pdf");
+    const std::string Xml = Dir.Path("antwort.xml");
+    const std::string OldPdf = "alte PDF", OldXml = "alte Antwort";
+    const std::string NewPdf(12 << 20, 'P'), NewXml(12 << 20, 'X');
+    const auto Reset = [&] {
+        Dir.Write("antwort.pdf", OldPdf);
+        Dir.Write("antwort.xml", OldXml);
+    };
+    // A child that replaces both files; returns once it runs.
+    const auto StartWriter = [&] {
+        int Ready[2];
+        EXPECT_EQ(::pipe(Ready), 0);
+        const pid_t Child = ::fork();
+        if (Child == 0) {
+            ::close(Ready[0]);
+            const TFileToCommit Files[] = { { Pdf, NewPdf }, { Xml, NewXml } };
+            const bool Sent = ::write(Ready[1], "r", 1) == 1;
+            try {
+                CommitFiles(Files);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(Sent ? 0 : 3);
+        }
+        ::close(Ready[1]);
+        char Byte;
+        EXPECT_EQ(::read(Ready[0], &Byte, 1), 1);
+        ::close(Ready[0]);
+        return Child;
+    };
+
+    const auto Names = [&] {
+        std::set<std::string> Result;
+        for (const auto& Entry : fs::directory_iterator(Dir.Path("")))
+            Result.insert(Entry.path().filename().string());
+        return Result;
+    };
+    const std::set<std::string> Both { "antwort.pdf", "antwort.xml" };
+
+    // Undisturbed runs write both files whole; the fastest gives the span of the writing.
+    auto Fastest = std::chrono::steady_clock::duration::max();
+    for (int I = 0; I < 3; ++I) {
+        Reset();
+        const auto Start = std::chrono::steady_clock::now();
+        int Status = 0;
+        ::waitpid(StartWriter(), &Status, 0);
+        Fastest = std::min(Fastest, std::chrono::steady_clock::now() - Start);
+        ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+        EXPECT_EQ(Names(), Both);
+        EXPECT_TRUE(ReadAll(Pdf) == NewPdf && ReadAll(Xml) == NewXml);
+    }
+
+    // The kills land while the files are written, well before the renames at the end. (Just
+    // before each rename the file needs a name for some microseconds; a kill in that moment
+    // leaves a complete copy under it.)
+    constexpr int Kills = 20;
+    for (int I = 0; I < Kills; ++I) {
+        SCOPED_TRACE("kill " + std::to_string(I));
+        Reset();
+        const pid_t Child = StartWriter();
+        std::this_thread::sleep_for(Fastest * 6 * I / (10 * Kills));
+        ::kill(Child, SIGKILL);
+        int Status = 0;
+        ::waitpid(Child, &Status, 0);
+        EXPECT_EQ(Names(), Both);
+        const std::string PdfNow = ReadAll(Pdf), XmlNow = ReadAll(Xml);
+        EXPECT_TRUE(PdfNow == OldPdf || PdfNow == NewPdf);
+        EXPECT_TRUE(XmlNow == OldXml || XmlNow == NewXml);
+        // The answer is renamed last: a new answer never stands beside the old PDF.
+        EXPECT_FALSE(XmlNow == NewXml && PdfNow == OldPdf);
+    }
+}
+
+TEST(FileLayer, ReadingStopsAtTheBoundAndAtWhatIsNoFile)
+{
+    const TTempDir Dir;
+    const std::string Ten = Dir.Write("zehn.xml", "0123456789");
+    MakeFifo(Dir.Path("fifo"));
+    fs::create_symlink(Dir.Path("gone"), Dir.Path("broken"));
+    struct Case {
+        const char* Name;
+        std::string Path;
+        std::size_t Bound;
+        TReadOutcome Outcome;
+    };
+    const Case Cases[] = {
+        { "file at the bound", Ten, 10, roRead },
+        { "file over the bound", Ten, 9, roTooLarge },
+        // Its size reads 0, its content is longer: the bound holds while reading.
+        { "file that grows while read", "/proc/self/status", 100, roTooLarge },
+        { "missing", Dir.Path("missing"), 10, roMissing },
+        { "dangling link", Dir.Path("broken"), 10, roMissing },
+        { "below a file", Ten + "/a", 10, roMissing },
+        { "folder", Dir.Path(""), 10, roNotAFile },
+        { "FIFO without a writer", Dir.Path("fifo"), 10, roNotAFile },
+        { "device", "/dev/zero", 10, roNotAFile },
+    };
+    for (const Case& C : Cases) {
+        std::string Bytes = "stale";
+        EXPECT_EQ(ReadRegularFile(C.Path, C.Bound, Bytes), C.Outcome) << C.Name;
+        EXPECT_EQ(Bytes, C.Outcome == roRead ? "0123456789" : "") << C.Name;
+    }
+}
+
+TEST(FileLayer, SystemReasonsAreGerman)
+{
+    EXPECT_EQ(SystemErrorText(ENOSPC), "Kein Speicherplatz mehr auf dem Datenträger");
+    EXPECT_EQ(SystemErrorText(EACCES), "Zugriff verweigert");
+    EXPECT_EQ(SystemErrorText(12345), "Systemfehler 12345");
+    for (int Errno = 1; Errno < 134; ++Errno)
+        EXPECT_NE(SystemErrorText(Errno), std::strerror(Errno)) << Errno;
+
+    try {
+        ReadFileBytes("/nonexistent/zemro.xml");
+        ADD_FAILURE() << "no error";
+    } catch (const EFileError& E) {
+        EXPECT_STREQ(E.what(),
+            "Die Datei kann nicht geöffnet werden: /nonexistent/zemro.xml (Datei oder Ordner "
+            "nicht vorhanden)");
+    }
+}
+
+TEST(FileLayer, ReplacedFileKeepsItsModeWithoutSetIdBits)
+{
+    const TTempDir Dir;
+    const std::string File = Dir.Write("a.xml", "alt");
+    for (const mode_t Mode : { 0600, 0640, 04755, 02750, 01644 }) {
+        SetMode(File, Mode);
+        const mode_t Was = StatOf(File).st_mode & 07777; // what the system let us set
+        WriteFileAtomic(File, "neu");
+        EXPECT_EQ(StatOf(File).st_mode & 07777, Was & 01777) << std::oct << Mode;
+        EXPECT_EQ(ReadAll(File), "neu");
+    }
+}
+
+} // namespace
