@@ -64,6 +64,10 @@ TEST(Reader, DecoderAndParserErrorsPassThrough)
         LoadRequestDataFromFile(Dir.Write("b.xml", std::string("\xFF\xFE<\0m\0/\0>\0", 10))),
         EEncodingError);
     EXPECT_THROW(LoadRequestDataFromFile(Dir.Write("c.xml", "<m>" + Flag)), EXMLParseError);
+    // A parser would stop at the NUL and accept the file without what follows.
+    EXPECT_THROW(LoadRequestDataFromFile(
+                     Dir.Write("d.xml", RequestXml() + std::string(1, '\0') + "<m>" + Flag)),
+        EEncodingError);
 }
 
 TEST(Reader, RefusesBadPaths)
