@@ -487,31 +487,124 @@ TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName)
     return Partner;
 }
 
-void CollectReportItems(TXmlNode ANode, std::vector<TEEBReportItem>& AItems)
+namespace {
+
+// A report element with the first flag, number and date at or below it, as the searches
+// from it would find them.
+struct TReportElement {
+    TXmlNode Element;
+    TXmlNode Flag = nullptr;
+    TXmlNode Nr = nullptr;
+    TXmlNode Datum = nullptr;
+};
+
+// Gives ANode to every open report element that has no such node yet. The innermost ones
+// come first; once one has it, every outer one has it too, so each gets it once.
+void ClaimFirst(std::vector<TReportElement>& AFound, const std::vector<std::size_t>& AOpen,
+    TXmlNode TReportElement::*AField, TXmlNode ANode)
 {
-    if (!ANode)
-        return;
-    // Document order below ANode, iteratively; ANode itself is never listed.
-    for (TXmlNode Node = FirstElementChild(ANode); Node; Node = NextElementInTree(Node, ANode))
-        if (IsReportElement(LocalNameView(Node)) && IsEEBRequiredNode(Node))
-            AItems.push_back(ReadReportItemFromSgo(Node));
+    for (auto It = AOpen.rbegin(); It != AOpen.rend() && !(AFound[*It].*AField); ++It)
+        AFound[*It].*AField = ANode;
 }
 
-TEEBReportItem ReadReportItemFromSgo(TXmlNode AElement)
+// Pre-order search at or below AStart that passes over the report elements below it: those
+// read their own fields.
+TXmlNode FindOwnNode(TXmlNode AStart, std::string_view AName)
+{
+    TXmlNode Node = AStart;
+    while (Node) {
+        const std::string_view Name = LocalNameView(Node);
+        if (SameText(Name, AName))
+            return Node;
+        TXmlNode Next
+            = (Node == AStart || !IsReportElement(Name)) ? FirstElementChild(Node) : nullptr;
+        while (!Next && Node != AStart) {
+            Next = NextElementSibling(Node);
+            if (!Next)
+                Node = Node->parent;
+        }
+        Node = Next;
+    }
+    return nullptr;
+}
+
+std::string CodeOrTextOf(TXmlNode AFound)
+{
+    if (!AFound)
+        return {};
+    TXmlNode Code = FindDirectChildByLocalName(AFound, "code");
+    return TextOfNode(Code ? Code : AFound);
+}
+
+TEEBReportItem ReadReportItem(TXmlNode AElement, TXmlNode ANr, TXmlNode ADatum)
 {
     TEEBReportItem Item;
-    Item.Nr = ChildTextByLocalName(AElement, "nummerImUebergeordnetenContainer");
-    Item.DatumDesSchreibens = ChildTextByLocalName(AElement, "datumDesSchreibens");
+    Item.Nr = TextOfNode(ANr);
+    Item.DatumDesSchreibens = TextOfNode(ADatum);
     if (TXmlNode F = FindDirectChildByLocalName(AElement, "xjustiz.fachspezifischeDaten")) {
-        Item.Anzeigename = ChildTextByLocalName(F, "anzeigename");
+        Item.Anzeigename = TextOfNode(FindOwnNode(F, "anzeigename"));
         if (IsBlank(Item.Anzeigename))
-            Item.Anzeigename = ChildTextByLocalName(F, "dateiname");
-        Item.Typ = CodeOrTextByLocalName(F, "dokumentklasse");
+            Item.Anzeigename = TextOfNode(FindOwnNode(F, "dateiname"));
+        Item.Typ = CodeOrTextOf(FindOwnNode(F, "dokumentklasse"));
         if (IsBlank(Item.Typ))
-            Item.Typ = CodeOrTextByLocalName(F, "dokumententyp");
+            Item.Typ = CodeOrTextOf(FindOwnNode(F, "dokumententyp"));
         if (IsBlank(Item.Typ))
             Item.Typ = LocalNameOf(AElement);
     } else
         Item.Typ = LocalNameOf(AElement);
     return Item;
+}
+
+bool IsYes(TXmlNode AFlag)
+{
+    const std::string Flag = LowerAscii(TextOfNode(AFlag));
+    return Flag == "true" || Flag == "1";
+}
+
+} // namespace
+
+void CollectReportItems(TXmlNode ANode, std::vector<TEEBReportItem>& AItems)
+{
+    if (!ANode)
+        return;
+    // One walk in document order below ANode (ANode itself is never listed) notes for each
+    // report element what its own searches would find first, so nested elements cost no
+    // second pass over their subtrees.
+    std::vector<TReportElement> Found;
+    std::vector<std::size_t> Open;
+    TXmlNode Node = FirstElementChild(ANode);
+    while (Node) {
+        const std::string_view Name = LocalNameView(Node);
+        if (SameText(Name, "ruecksendungEEB.erforderlich"))
+            ClaimFirst(Found, Open, &TReportElement::Flag, Node);
+        else if (SameText(Name, "nummerImUebergeordnetenContainer"))
+            ClaimFirst(Found, Open, &TReportElement::Nr, Node);
+        else if (SameText(Name, "datumDesSchreibens"))
+            ClaimFirst(Found, Open, &TReportElement::Datum, Node);
+        else if (IsReportElement(Name)) {
+            Open.push_back(Found.size());
+            Found.push_back({ Node });
+        }
+        TXmlNode Next = FirstElementChild(Node);
+        while (!Next && Node != ANode) {
+            if (!Open.empty() && Found[Open.back()].Element == Node)
+                Open.pop_back();
+            Next = NextElementSibling(Node);
+            if (!Next)
+                Node = Node->parent;
+        }
+        Node = Next;
+    }
+    // Texts are read in the order the element-by-element reading had, so the same element
+    // text error comes first.
+    for (const TReportElement& E : Found)
+        if (IsYes(E.Flag))
+            AItems.push_back(ReadReportItem(E.Element, E.Nr, E.Datum));
+}
+
+TEEBReportItem ReadReportItemFromSgo(TXmlNode AElement)
+{
+    return ReadReportItem(AElement,
+        FindNodeByLocalName(AElement, "nummerImUebergeordnetenContainer"),
+        FindNodeByLocalName(AElement, "datumDesSchreibens"));
 }

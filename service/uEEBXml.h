@@ -75,5 +75,9 @@ bool HasEEBRequired(TXmlNode ANode);
 // --- Reader helpers.
 
 TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName);
+// Appends the flagged report elements below ANode in document order; one walk of the tree,
+// however deeply they nest.
 void CollectReportItems(TXmlNode ANode, std::vector<TEEBReportItem>& AItems);
+// Names and classes inside "xjustiz.fachspezifischeDaten" are sought without entering the
+// report elements nested there, which read their own.
 TEEBReportItem ReadReportItemFromSgo(TXmlNode AElement);

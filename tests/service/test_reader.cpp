@@ -1,6 +1,10 @@
 #include "support.h"
 
+#include "uEEBText.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -237,6 +241,117 @@ TEST(Reader, ReportItemFields)
         ASSERT_FALSE(Got.empty()) << C.Name;
         EXPECT_EQ(Got.front(), C.Item) << C.Name;
     }
+}
+
+// The items of each report element as its own searches of its subtree give them.
+std::vector<TEEBReportItem> ItemsBySearches(TXmlNode ARoot)
+{
+    std::vector<TEEBReportItem> Items;
+    std::vector<TXmlNode> Stack { ARoot };
+    std::vector<TXmlNode> Order;
+    while (!Stack.empty()) {
+        TXmlNode Node = Stack.back();
+        Stack.pop_back();
+        if (Node != ARoot)
+            Order.push_back(Node);
+        std::vector<TXmlNode> Children;
+        for (TXmlNode Child = FirstElementChild(Node); Child; Child = Child->next)
+            if (Child->type == XML_ELEMENT_NODE)
+                Children.push_back(Child);
+        Stack.insert(Stack.end(), Children.rbegin(), Children.rend());
+    }
+    for (TXmlNode E : Order) {
+        const std::string Name = LowerAscii(LocalNameOf(E));
+        if ((Name != "akte" && Name != "teilakte" && Name != "dokument") || !IsEEBRequiredNode(E))
+            continue;
+        TEEBReportItem Item;
+        Item.Nr = ChildTextByLocalName(E, "nummerImUebergeordnetenContainer");
+        Item.DatumDesSchreibens = ChildTextByLocalName(E, "datumDesSchreibens");
+        Item.Typ = LocalNameOf(E);
+        if (TXmlNode F = FindDirectChildByLocalName(E, "xjustiz.fachspezifischeDaten")) {
+            Item.Anzeigename = ChildTextByLocalName(F, "anzeigename");
+            if (IsBlank(Item.Anzeigename))
+                Item.Anzeigename = ChildTextByLocalName(F, "dateiname");
+            if (const std::string Typ = CodeOrTextByLocalName(F, "dokumentklasse"); !IsBlank(Typ))
+                Item.Typ = Typ;
+            else if (const std::string Typ2 = CodeOrTextByLocalName(F, "dokumententyp");
+                     !IsBlank(Typ2))
+                Item.Typ = Typ2;
+        }
+        Items.push_back(Item);
+    }
+    return Items;
+}
+
+// Report elements nested in each other, with flags, numbers and dates at every depth and
+// in every order; fields hold no report elements.
+std::string RandomReportTree(std::mt19937& ARandom, int ADepth)
+{
+    const auto Pick = [&](int AOf) { return static_cast<int>(ARandom() % AOf); };
+    static const char* const Names[] = { "akte", "teilakte", "dokument", "Dokument", "ordner" };
+    const std::string Name = Names[Pick(5)];
+    std::string Xml = "<" + Name + ">";
+    for (int Parts = Pick(5); Parts > 0; --Parts) {
+        switch (Pick(6)) {
+        case 0:
+            Xml += std::string("<ruecksendungEEB.erforderlich>") + (Pick(3) ? "true" : "false")
+                + "</ruecksendungEEB.erforderlich>";
+            break;
+        case 1:
+            Xml += "<identifikation><nummerImUebergeordnetenContainer>" + std::to_string(Pick(100))
+                + "</nummerImUebergeordnetenContainer></identifikation>";
+            break;
+        case 2:
+            Xml += "<datumDesSchreibens>2026-01-" + std::to_string(10 + Pick(20))
+                + "</datumDesSchreibens>";
+            break;
+        case 3:
+            Xml += "<xjustiz.fachspezifischeDaten>"
+                + std::string(Pick(2)
+                        ? "<anzeigename>A" + std::to_string(Pick(100)) + "</anzeigename>"
+                        : "<datei><dateiname>d.pdf</dateiname></datei>")
+                + (Pick(2) ? "<dokumentklasse><code>K" + std::to_string(Pick(9))
+                            + "</code></dokumentklasse>"
+                           : "")
+                + (Pick(2) ? "<ruecksendungEEB.erforderlich>true</ruecksendungEEB.erforderlich>"
+                           : "")
+                + "</xjustiz.fachspezifischeDaten>";
+            break;
+        default:
+            if (ADepth < 6)
+                Xml += RandomReportTree(ARandom, ADepth + 1);
+        }
+    }
+    return Xml + "</" + Name + ">";
+}
+
+TEST(Reader, OneWalkFindsWhatEachElementsOwnSearchesFind)
+{
+    std::mt19937 Random(8);
+    for (int Round = 0; Round < 300; ++Round) {
+        const std::string Xml
+            = "<m>" + RandomReportTree(Random, 0) + RandomReportTree(Random, 0) + "</m>";
+        std::unique_ptr<TXmlDocument> Doc;
+        const TXmlNode Root = ParseRoot(Xml, Doc);
+        std::vector<TEEBReportItem> Items;
+        CollectReportItems(Root, Items);
+        ASSERT_EQ(Items, ItemsBySearches(Root)) << Xml;
+    }
+}
+
+// A report element inside another's "xjustiz.fachspezifischeDaten" keeps its own name and
+// class to itself.
+TEST(Reader, ReportElementsInsideFieldsReadTheirOwnValues)
+{
+    const std::string Flag = "<ruecksendungEEB.erforderlich>true</ruecksendungEEB.erforderlich>";
+    const auto Got = Items("<dokument><xjustiz.fachspezifischeDaten>" + Flag
+        + "<dokument><xjustiz.fachspezifischeDaten><anzeigename>Innen</anzeigename>"
+          "<dokumentklasse><code>K1</code></dokumentklasse>"
+        + Flag
+        + "</xjustiz.fachspezifischeDaten></dokument></xjustiz.fachspezifischeDaten></dokument>");
+    ASSERT_EQ(Got.size(), 2u);
+    EXPECT_EQ(Got[0], (TEEBReportItem { "", "dokument", "", "" }));
+    EXPECT_EQ(Got[1], (TEEBReportItem { "", "K1", "", "Innen" }));
 }
 
 // XJustiz 3.6 moved partners and file numbers into header blocks.
