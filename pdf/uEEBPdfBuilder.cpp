@@ -484,6 +484,7 @@ std::string PartnerToText(const TEEBPartner& APartner)
     }
     case epRvTraeger: return "RV-Träger: " + APartner.Value;
     case epFinanzbehoerde: return "Finanzbehörde: " + APartner.Value;
+    case epPolizeibehoerde: return "Polizeibehörde: " + APartner.Value;
     default: return APartner.Value;
     }
 }

@@ -202,18 +202,23 @@ void AppendPartnerXml(
 {
     const char* Element = nullptr;
     const char* DefaultVersion = nullptr;
+    bool FixedVersion = false;
     switch (APartner.Kind) {
     case epGericht: Element = "gericht", DefaultVersion = "3.7"; break;
-    case epRvTraeger: Element = "rvTraeger", DefaultVersion = "2.0"; break;
+    // The schema fixes this list's version: any other is refused.
+    case epRvTraeger: Element = "rvTraeger", DefaultVersion = "2.0", FixedVersion = true; break;
     case epFinanzbehoerde: Element = "finanzbehoerde", DefaultVersion = "1.0"; break;
+    // The schema names no version of the police list; its first one stands in.
+    case epPolizeibehoerde: Element = "polizeibehoerde", DefaultVersion = "1.0"; break;
     case epSonstige: break;
     }
     if (!Element) {
         ABuilder += AIndent + "<tns:sonstige>" + XmlValue(APartner.Value) + "</tns:sonstige>\n";
         return;
     }
-    const std::string Version
-        = IsBlank(APartner.ListVersionID) ? DefaultVersion : XmlValue(APartner.ListVersionID);
+    const std::string Version = FixedVersion || IsBlank(APartner.ListVersionID)
+        ? DefaultVersion
+        : XmlValue(APartner.ListVersionID);
     ABuilder += AIndent + "<tns:" + Element + " listVersionID=\"" + Version + "\">\n";
     ABuilder += AIndent + "    <code>" + XmlValue(APartner.Value) + "</code>\n";
     ABuilder += AIndent + "</tns:" + Element + ">\n";

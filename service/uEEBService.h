@@ -47,9 +47,15 @@ public:
 // A local date and time; the message uses its calendar date only.
 using TDateTime = std::chrono::local_time<std::chrono::milliseconds>;
 
-enum TEEBPartnerKind : std::uint8_t { epSonstige, epGericht, epRvTraeger, epFinanzbehoerde };
+enum TEEBPartnerKind : std::uint8_t {
+    epSonstige,
+    epGericht,
+    epRvTraeger,
+    epFinanzbehoerde,
+    epPolizeibehoerde
+};
 
-// One communication partner: a coded court, pension or tax authority, or free text.
+// One communication partner: a coded court, pension, tax or police authority, or free text.
 struct TEEBPartner {
     TEEBPartnerKind Kind = epSonstige;
     std::string Value;

@@ -480,6 +480,8 @@ TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName)
         Partner.Kind = epRvTraeger;
     else if (SameText(Kind, "finanzbehoerde"))
         Partner.Kind = epFinanzbehoerde;
+    else if (SameText(Kind, "polizeibehoerde"))
+        Partner.Kind = epPolizeibehoerde;
     if (auto Version = AttributeValue(Element, "listVersionID"))
         Partner.ListVersionID = std::move(*Version);
     TXmlNode Code = FindDirectChildByLocalName(Element, "code");

@@ -211,6 +211,7 @@ TEST(PartnerToText, ByKind)
         { { epGericht, "", "" }, "Gerichtscode: " },
         { { epRvTraeger, "13", "2.0" }, "RV-Träger: 13" },
         { { epFinanzbehoerde, "2801", "" }, "Finanzbehörde: 2801" },
+        { { epPolizeibehoerde, "P123", "1.0" }, "Polizeibehörde: P123" },
         { { epSonstige, " Kanzlei Meier ", "" }, " Kanzlei Meier " },
         { { epSonstige, "", "" }, "" },
     };

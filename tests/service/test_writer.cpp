@@ -210,6 +210,15 @@ TEST(Writer, PartnerLines)
         { "pension body", { epRvTraeger, "10", "" },
             In + "<tns:rvTraeger listVersionID=\"2.0\">\n" + In + "    <code>10</code>\n" + In
                 + "</tns:rvTraeger>\n" },
+        { "pension body, the schema's fixed version whatever came in", { epRvTraeger, "10", "1.0" },
+            In + "<tns:rvTraeger listVersionID=\"2.0\">\n" + In + "    <code>10</code>\n" + In
+                + "</tns:rvTraeger>\n" },
+        { "police authority, default version", { epPolizeibehoerde, "P123", " " },
+            In + "<tns:polizeibehoerde listVersionID=\"1.0\">\n" + In + "    <code>P123</code>\n"
+                + In + "</tns:polizeibehoerde>\n" },
+        { "police authority, version kept", { epPolizeibehoerde, "P123", "2.1" },
+            In + "<tns:polizeibehoerde listVersionID=\"2.1\">\n" + In + "    <code>P123</code>\n"
+                + In + "</tns:polizeibehoerde>\n" },
         { "tax office, escaped version", { epFinanzbehoerde, "2801", "1\"1" },
             In + "<tns:finanzbehoerde listVersionID=\"1&quot;1\">\n" + In
                 + "    <code>2801</code>\n" + In + "</tns:finanzbehoerde>\n" },
