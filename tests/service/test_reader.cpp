@@ -115,7 +115,7 @@ TEST(Reader, HeaderFieldsOfAnOlderMessage)
         <tns:auswahl_empfaenger>text<tns:empfaenger.sonstige> Kanzlei Muster </tns:empfaenger.sonstige></tns:auswahl_empfaenger>)";
     const TEEBRequestData Data = LoadRequestDataFromFile(
         Dir.Write("in.xml", RequestXml(Header, "<x><tns:kurzrubrum>A ./. B</tns:kurzrubrum></x>")));
-    EXPECT_EQ(Data.OriginalOwnMessageID, "abc-123");
+    EXPECT_EQ(Data.OriginalOwnMessageID, "6f1c2a3e-8b4d-4c7e-9a0f-1d2e3f4a5b6c");
     EXPECT_EQ(Data.AktenzeichenAbsenderHin, "1 O 23/24");
     EXPECT_EQ(Data.AktenzeichenEmpfaengerHin, "Az  E");
     EXPECT_EQ(Data.ErstellungszeitpunktHin, "2024-03-05T10:15:00+01:00");

@@ -101,7 +101,8 @@ TEST(Service, AnswerMayReplaceTheIncomingMessage)
     TTempDir Dir;
     const std::string File = Dir.Write("xjustiz_nachricht.xml", RequestXml());
     TEEBService::CreateResponseFile(File, File, "", XmlOnly());
-    EXPECT_NE(ReadAll(File).find("<tns:fremdeNachrichtenID>abc-123</tns:fremdeNachrichtenID>"),
+    EXPECT_NE(ReadAll(File).find("<tns:fremdeNachrichtenID>6f1c2a3e-8b4d-4c7e-9a0f-1d2e3f4a5b6c</"
+                                 "tns:fremdeNachrichtenID>"),
         std::string::npos);
 }
 
