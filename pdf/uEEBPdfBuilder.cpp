@@ -496,6 +496,7 @@ std::string PartnerToText(const TEEBPartner& APartner)
     }
     case epRvTraeger: return "RV-Träger: " + APartner.Value;
     case epFinanzbehoerde: return "Finanzbehörde: " + APartner.Value;
+    case epPolizeibehoerde: return "Polizeibehörde: " + APartner.Value;
     default: return APartner.Value;
     }
 }
@@ -516,7 +517,18 @@ std::string FindCodeListValue(const std::string& ACodeListFile, const std::strin
 {
     if (IsBlank(ACodeListFile) || IsBlank(ACode) || !FileExists(ACodeListFile))
         return {};
-    const TXmlDocument Document = ParseXmlFile(ACodeListFile);
+    // The cause alone would not say that the court list is meant.
+    const std::string Unreadable
+        = "Die Gerichtsliste \u201E" + ACodeListFile + "\u201C kann nicht gelesen werden: ";
+    const TXmlDocument Document = [&] {
+        try {
+            return ParseXmlFile(ACodeListFile);
+        } catch (const EXMLParseError& E) {
+            throw EXMLParseError(Unreadable + E.what());
+        } catch (const EFileError& E) {
+            throw EFileError(Unreadable + E.what());
+        }
+    }();
     const TXmlNode Root = Document.DocumentElement();
     if (Root == nullptr)
         return {};

@@ -86,6 +86,6 @@ std::string GetAppResourcePath();
 
 // The "wert" of the first row of a genericode list whose "code" equals ACode (ASCII case
 // ignored), or "" for a blank argument, a missing file or no such row. Throws
-// EFileError/EXMLParseError for an unreadable or malformed file, EXMLDocError for a
-// code or name that is not plain text.
+// EFileError/EXMLParseError for an unreadable or malformed file, their message naming the
+// court list and its path, and EXMLDocError for a code or name that is not plain text.
 std::string FindCodeListValue(const std::string& ACodeListFile, const std::string& ACode);

@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
+    clang libclang-rt-14-dev
     libxml2-dev libxml2-utils libgtest-dev
     qt6-base-dev
     fonts-liberation2 qt6-translations-l10n

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The general error type; its message is German text for the user.
@@ -47,9 +48,15 @@ public:
 // A local date and time; the message uses its calendar date only.
 using TDateTime = std::chrono::local_time<std::chrono::milliseconds>;
 
-enum TEEBPartnerKind : std::uint8_t { epSonstige, epGericht, epRvTraeger, epFinanzbehoerde };
+enum TEEBPartnerKind : std::uint8_t {
+    epSonstige,
+    epGericht,
+    epRvTraeger,
+    epFinanzbehoerde,
+    epPolizeibehoerde
+};
 
-// One communication partner: a coded court, pension or tax authority, or free text.
+// One communication partner: a coded court, pension, tax or police authority, or free text.
 struct TEEBPartner {
     TEEBPartnerKind Kind = epSonstige;
     std::string Value;
@@ -109,16 +116,31 @@ public:
 // input; file, decoder and XML errors pass through.
 TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName);
 
-// The whole returning eEB message, every line ended by LF. Throws
-// EEEBServiceError for a refused rejection or a value XML cannot hold.
+// The whole returning eEB message, every line ended by LF. Throws EEEBServiceError for a
+// refused rejection, a receipt date outside the years 1 to 9999, and a value copied from the
+// incoming message that the schema would refuse at its place in the answer.
 std::string BuildResponseXml362(const TEEBRequestData& AData, const TEEBCreateOptions& AOptions);
 
-// Appends the one or three lines of a partner, each prefixed with AIndent.
+// Appends the one or three lines of a partner, each prefixed with AIndent. A pension body
+// always carries list version "2.0", the only one the schema allows.
 void AppendPartnerXml(
     std::string& ABuilder, const std::string& AIndent, const TEEBPartner& APartner);
 
-// Escapes & < > " ' for XML text and attribute values.
+// Escapes & < > " ' for XML text and attribute values, and a carriage return as "&#13;",
+// which a parser would otherwise turn into a line feed.
 std::string XmlEscape(const std::string& AText);
+
+// The character repertoires of DIN 91379 that the XJustiz schema uses for free text.
+enum class TDinDatatype : std::uint8_t { C, D };
+
+// Byte offset of the first character of AText that is outside ADatatype, or npos. Base
+// letters with the combining marks the datatype lists count as one character; a combining
+// mark without such a base is outside. AText must be valid UTF-8.
+std::size_t FindOutsideDatatype(std::string_view AText, TDinDatatype ADatatype);
+
+// Free text for a "sonstige" partner: every run of white space that holds a tab, CR, LF,
+// U+0085, U+2028 or U+2029 becomes one blank, and blanks at both ends go.
+std::string SingleLinePartnerText(std::string_view AText);
 
 // A fresh random (version 4) UUID, 36 lower-case characters without braces.
 std::string NeueNachrichtenID();

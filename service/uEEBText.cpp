@@ -312,6 +312,8 @@ std::size_t FindInvalidUtf8(std::string_view ABytes)
     std::size_t I = 0;
     while (I < N) {
         const unsigned char C = P[I];
+        if (C == 0)
+            return I;
         if (C < 0x80) {
             ++I;
             continue;
@@ -348,14 +350,21 @@ std::size_t FindInvalidUtf8(std::string_view ABytes)
 
 std::string_view DecodeUtf8Strict(std::string_view ABytes)
 {
-    if (ABytes.starts_with("\xEF\xBB\xBF"))
+    std::size_t Skipped = 0;
+    if (ABytes.starts_with("\xEF\xBB\xBF")) {
         ABytes.remove_prefix(3);
+        Skipped = 3;
+    }
     const std::size_t Bad = FindInvalidUtf8(ABytes);
-    if (Bad != std::string_view::npos)
+    if (Bad == std::string_view::npos)
+        return ABytes;
+    const std::string Where = std::to_string(Skipped + Bad + 1);
+    // A parser would take a NUL for the end of the text and ignore the rest unseen.
+    if (ABytes[Bad] == '\0')
         throw EEncodingError(
-            "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte "
-            + std::to_string(Bad + 1) + ".");
-    return ABytes;
+            "Die Datei enthält bei Byte " + Where + " ein Nullbyte, das in XML nicht erlaubt ist.");
+    throw EEncodingError(
+        "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte " + Where + ".");
 }
 
 char32_t NextCodePoint(std::string_view AText, std::size_t& APos)

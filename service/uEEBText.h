@@ -23,10 +23,12 @@ bool SameText(std::string_view A, std::string_view B);
 std::string LowerAscii(std::string_view AText);
 
 // Offset of the first byte that breaks strict UTF-8 (overlong forms, surrogates,
-// code points above U+10FFFF, a sequence cut off at the end), or npos when valid.
+// code points above U+10FFFF, a sequence cut off at the end) or is a NUL, which no text
+// of the program may hold; npos when valid.
 std::size_t FindInvalidUtf8(std::string_view ABytes);
 
-// Returns ABytes without a leading EF BB BF; throws EEncodingError unless the rest is strict UTF-8.
+// Returns ABytes without a leading EF BB BF; throws EEncodingError unless the rest is strict
+// UTF-8 without a NUL byte.
 std::string_view DecodeUtf8Strict(std::string_view ABytes);
 
 // The code point that starts at APos of valid UTF-8 text; APos moves past it. A sequence

@@ -30,14 +30,6 @@ void InitXmlOnce()
     });
 }
 
-// Control white space, U+0085 and the separators (Zs, Zl, Zp) of Unicode.
-bool IsUnicodeWhiteSpace(char32_t C)
-{
-    return (C >= 0x09 && C <= 0x0D) || C == 0x20 || C == 0x85 || C == 0xA0 || C == 0x1680
-        || (C >= 0x2000 && C <= 0x200A) || C == 0x2028 || C == 0x2029 || C == 0x202F || C == 0x205F
-        || C == 0x3000;
-}
-
 std::string_view TrimUnicodeWhiteSpace(std::string_view AText)
 {
     while (!AText.empty()) {
@@ -113,39 +105,201 @@ struct TCtxtFree {
 };
 using TCtxtPtr = std::unique_ptr<xmlParserCtxt, TCtxtFree>;
 
-[[noreturn]] void ThrowParseError(xmlParserCtxt* ACtxt)
+// What libxml2 reports during one parse. Its reports go here, never to stderr: the handlers
+// are per thread in libxml2 and are put back when the parse ends.
+class TParseReport {
+public:
+    TParseReport()
+        : FStructured(xmlStructuredError)
+        , FStructuredContext(xmlStructuredErrorContext)
+        , FGeneric(xmlGenericError)
+        , FGenericContext(xmlGenericErrorContext)
+    {
+        xmlSetStructuredErrorFunc(this, Collect);
+        xmlSetGenericErrorFunc(this, Ignore);
+    }
+    ~TParseReport()
+    {
+        xmlSetStructuredErrorFunc(FStructuredContext, FStructured);
+        xmlSetGenericErrorFunc(FGenericContext, FGeneric);
+    }
+    TParseReport(const TParseReport&) = delete;
+    TParseReport& operator=(const TParseReport&) = delete;
+
+    // The parse met a document type declaration and was stopped there.
+    bool Doctype = false;
+    // The first error that can end a parse. Later errors are often only its echo ("Extra
+    // content at the end" after a text node over the size limit, for example).
+    bool HasError = false;
+    int Code = 0;
+    int Line = 0;
+    int Column = 0;
+    std::string Message;
+
+private:
+    static void Collect(void* AContext, xmlErrorPtr AError)
+    {
+        auto* Self = static_cast<TParseReport*>(AContext);
+        // Namespace complaints never end a parse: undeclared prefixes are read as written.
+        if (Self->HasError || !AError || AError->level < XML_ERR_ERROR
+            || AError->domain == XML_FROM_NAMESPACE)
+            return;
+        Self->HasError = true;
+        Self->Code = AError->code;
+        Self->Line = AError->line;
+        Self->Column = AError->int2;
+        Self->Message = AError->message ? AError->message : "";
+    }
+    static void Ignore(void*, const char*, ...) { }
+
+    xmlStructuredErrorFunc FStructured;
+    void* FStructuredContext;
+    xmlGenericErrorFunc FGeneric;
+    void* FGenericContext;
+};
+
+// XJustiz messages carry no document type declaration, and one could declare entities that
+// grow a small file into a huge value: the parse stops at its name, before any of it is read.
+void StopAtDoctype(void* AContext, const xmlChar*, const xmlChar*, const xmlChar*)
 {
-    const xmlError* Err = xmlCtxtGetLastError(ACtxt);
-    std::string Message = Err && Err->message ? Err->message : "unknown error";
-    while (!Message.empty() && (Message.back() == '\n' || Message.back() == ' '))
-        Message.pop_back();
-    // libxml2's own text for this one advises a parser option; the user needs the cause.
-    if (Message.starts_with("Excessive depth in document"))
-        Message = "Die Elemente sind zu tief verschachtelt";
-    std::string Where;
-    if (Err && Err->line > 0)
-        Where = " (Zeile " + std::to_string(Err->line) + ", Spalte " + std::to_string(Err->int2)
-            + ")";
-    throw EXMLParseError("Die Datei ist kein wohlgeformtes XML: " + Message + Where);
+    auto* Ctxt = static_cast<xmlParserCtxt*>(AContext);
+    static_cast<TParseReport*>(Ctxt->_private)->Doctype = true;
+    xmlStopParser(Ctxt);
 }
 
-// No network, no DTD loading, no entity substitution; errors are taken from the context
+// German causes for libxml2's errors, by error code.
+struct TParseCause {
+    int Code;
+    const char* Text;
+};
+constexpr TParseCause ParseCauses[] = {
+    { XML_ERR_DOCUMENT_EMPTY, "Es wurde ein Start-Tag erwartet, aber kein „<“ gefunden" },
+    { XML_ERR_LT_REQUIRED, "Es wurde ein Start-Tag erwartet, aber kein „<“ gefunden" },
+    { XML_ERR_DOCUMENT_END, "Nach dem Ende des Wurzelelements folgt weiterer Inhalt" },
+    { XML_ERR_GT_REQUIRED, "Ein Tag wird nicht mit „>“ geschlossen" },
+    { XML_ERR_LTSLASH_REQUIRED, "Es wurde ein End-Tag „</…>“ erwartet" },
+    { XML_ERR_TAG_NAME_MISMATCH, "Start-Tag und End-Tag eines Elements passen nicht zusammen" },
+    { XML_ERR_TAG_NOT_FINISHED, "Die Datei endet, bevor alle Elemente geschlossen sind" },
+    { XML_ERR_INVALID_CHAR, "Die Datei enthält ein Zeichen, das in XML nicht erlaubt ist" },
+    { XML_ERR_INVALID_CHARREF, "Ein Zeichenverweis „&#…;“ ist ungültig" },
+    { XML_ERR_INVALID_HEX_CHARREF, "Ein Zeichenverweis „&#x…;“ ist ungültig" },
+    { XML_ERR_INVALID_DEC_CHARREF, "Ein Zeichenverweis „&#…;“ ist ungültig" },
+    { XML_ERR_UNDECLARED_ENTITY,
+        "Die Datei verweist auf eine unbekannte Entität; bekannt sind nur &amp; &lt; &gt; "
+        "&quot; und &apos;" },
+    { XML_ERR_ENTITYREF_SEMICOL_MISSING, "Nach einem Verweis „&…“ fehlt das „;“" },
+    { XML_ERR_LT_IN_ATTRIBUTE, "Ein Attributwert enthält ein „<“" },
+    { XML_ERR_ATTRIBUTE_NOT_STARTED, "Ein Attributwert steht nicht in Anführungszeichen" },
+    { XML_ERR_ATTRIBUTE_NOT_FINISHED, "Ein Attributwert wird nicht abgeschlossen" },
+    { XML_ERR_ATTRIBUTE_WITHOUT_VALUE, "Ein Attribut hat keinen Wert" },
+    { XML_ERR_ATTRIBUTE_REDEFINED, "Ein Element trägt dasselbe Attribut zweimal" },
+    { XML_ERR_SPACE_REQUIRED, "Ein Tag oder die XML-Deklaration ist fehlerhaft aufgebaut" },
+    { XML_ERR_NAME_REQUIRED, "Hier fehlt ein gültiger Name, zum Beispiel nach „<“ oder „&“" },
+    // A late "<?xml …?>" or a processing instruction named "XML" in any case.
+    { XML_ERR_RESERVED_XML_NAME,
+        "Der Name „xml“ ist der XML-Deklaration am Anfang der Datei vorbehalten" },
+    { XML_ERR_EQUAL_REQUIRED, "Hier fehlt ein „=“" },
+    { XML_ERR_XMLDECL_NOT_FINISHED, "Die XML-Deklaration ist fehlerhaft" },
+    { XML_ERR_VERSION_MISSING, "Die XML-Deklaration ist fehlerhaft" },
+    { XML_ERR_UNKNOWN_VERSION, "Die XML-Deklaration nennt eine unbekannte XML-Version" },
+    { XML_ERR_STANDALONE_VALUE, "Die XML-Deklaration ist fehlerhaft" },
+    { XML_ERR_STRING_NOT_STARTED, "Die XML-Deklaration ist fehlerhaft" },
+    { XML_ERR_STRING_NOT_CLOSED, "Die XML-Deklaration ist fehlerhaft" },
+    { XML_ERR_ENCODING_NAME, "Die XML-Deklaration nennt keine gültige Zeichenkodierung" },
+    { XML_ERR_UNSUPPORTED_ENCODING, "Die XML-Deklaration nennt eine unbekannte Zeichenkodierung" },
+    { XML_ERR_INVALID_ENCODING,
+        "Die Datei passt nicht zu der Zeichenkodierung, die ihre XML-Deklaration nennt" },
+    { XML_I18N_CONV_FAILED,
+        "Die Datei enthält Bytes, die in der Zeichenkodierung ihrer XML-Deklaration ungültig "
+        "sind" },
+    { XML_ERR_HYPHEN_IN_COMMENT, "Ein Kommentar enthält „--“" },
+    { XML_ERR_COMMENT_NOT_FINISHED, "Ein Kommentar wird nicht abgeschlossen" },
+    { XML_ERR_PI_NOT_FINISHED, "Eine Verarbeitungsanweisung „<?…?>“ wird nicht abgeschlossen" },
+    { XML_ERR_CDATA_NOT_FINISHED, "Ein CDATA-Abschnitt wird nicht abgeschlossen" },
+    { XML_ERR_MISPLACED_CDATA_END, "Der Text enthält „]]>“ außerhalb eines CDATA-Abschnitts" },
+};
+
+// libxml2 reports its size limits under the code of the construct it was reading.
+bool IsSizeLimit(std::string_view AMessage)
+{
+    return AMessage.find("too big") != std::string_view::npos
+        || AMessage.find("too long") != std::string_view::npos
+        || AMessage.find("huge") != std::string_view::npos
+        || AMessage.find("Huge") != std::string_view::npos;
+}
+
+[[noreturn]] void ThrowParseError(const TParseReport& AReport)
+{
+    if (!AReport.HasError)
+        throw EXMLParseError("Die Datei ist kein wohlgeformtes XML.");
+    std::string Where;
+    if (AReport.Line > 0)
+        Where = " (Zeile " + std::to_string(AReport.Line) + ", Spalte "
+            + std::to_string(AReport.Column) + ")";
+    const std::string_view Message = AReport.Message;
+    if (AReport.Code == XML_ERR_INTERNAL_ERROR && Message.starts_with("Excessive depth"))
+        throw EXMLParseError(
+            "Die Datei ist kein wohlgeformtes XML: Die Elemente sind zu tief verschachtelt"
+            + Where);
+    // Limits are no fault of the XML; the text says which one was met.
+    const std::string Limit = "Die Datei kann nicht verarbeitet werden: ";
+    if (AReport.Code == XML_ERR_NAME_TOO_LONG)
+        throw EXMLParseError(Limit + "Ein Name darin ist länger als 50.000 Zeichen" + Where);
+    if (IsSizeLimit(Message))
+        throw EXMLParseError(Limit + "Ein Text oder Wert darin ist länger als 10 MB" + Where);
+    if (AReport.Code == XML_ERR_NO_MEMORY)
+        throw EXMLParseError(Limit + "Der Arbeitsspeicher reicht nicht aus" + Where);
+    for (const TParseCause& Cause : ParseCauses)
+        if (Cause.Code == AReport.Code)
+            throw EXMLParseError(
+                std::string("Die Datei ist kein wohlgeformtes XML: ") + Cause.Text + Where);
+    // Rare errors keep libxml2's own words, after a German sentence that says what failed.
+    std::string Detail;
+    for (const char C : Message)
+        Detail += C == '\n' ? ' ' : C;
+    while (!Detail.empty() && Detail.back() == ' ')
+        Detail.pop_back();
+    throw EXMLParseError("Die Datei ist kein wohlgeformtes XML" + Where
+        + (Detail.empty() ? std::string() : " (" + Detail + ")"));
+}
+
+// No network, no DTD loading, no entity substitution; errors are taken from the report
 // instead of being printed. Compact nodes and dropping blank-only text at parse time
 // only save memory: the white-space pass drops every such node anyway.
 constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING
     | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
 
-TXmlDocument FinishParse(xmlParserCtxt* ACtxt, xmlDoc* ADoc)
+// Parses the text that AReader delivers; AEncoding nullptr takes the one the text declares.
+TXmlDocument Parse(TMemoryReader& AReader, const char* AEncoding, int AOptions)
 {
-    TXmlDocument Doc(ADoc);
-    if (!ADoc || !ACtxt->wellFormed)
-        ThrowParseError(ACtxt);
-    if (xmlNode* Root = xmlDocGetRootElement(ADoc))
+    InitXmlOnce();
+    TParseReport Report;
+    TCtxtPtr Ctxt(xmlNewParserCtxt());
+    if (!Ctxt || !Ctxt->sax)
+        throw std::bad_alloc();
+    Ctxt->_private = &Report;
+    Ctxt->sax->internalSubset = StopAtDoctype;
+    xmlDoc* Raw = xmlCtxtReadIO(
+        Ctxt.get(), TMemoryReader::Read, nullptr, &AReader, nullptr, AEncoding, AOptions);
+    TXmlDocument Doc(Raw);
+    if (Report.Doctype)
+        throw EXMLParseError("Die Datei enthält eine Dokumenttypdeklaration (<!DOCTYPE …>). "
+                             "XJustiz-Dateien haben keine; sie wird nicht verarbeitet.");
+    if (!Raw || !Ctxt->wellFormed)
+        ThrowParseError(Report);
+    if (xmlNode* Root = xmlDocGetRootElement(Raw))
         StripWhiteSpace(Root);
     return Doc;
 }
 
 } // namespace
+
+bool IsUnicodeWhiteSpace(char32_t C)
+{
+    return (C >= 0x09 && C <= 0x0D) || C == 0x20 || C == 0x85 || C == 0xA0 || C == 0x1680
+        || (C >= 0x2000 && C <= 0x200A) || C == 0x2028 || C == 0x2029 || C == 0x202F || C == 0x205F
+        || C == 0x3000;
+}
 
 TXmlNode TXmlDocument::DocumentElement() const
 {
@@ -154,28 +308,16 @@ TXmlNode TXmlDocument::DocumentElement() const
 
 TXmlDocument ParseXmlText(std::string_view AUtf8Text)
 {
-    InitXmlOnce();
-    TCtxtPtr Ctxt(xmlNewParserCtxt());
-    if (!Ctxt)
-        throw std::bad_alloc();
     // The text is UTF-8 already; an encoding declaration must not change that.
     TMemoryReader Reader { AUtf8Text };
-    xmlDoc* Doc = xmlCtxtReadIO(Ctxt.get(), TMemoryReader::Read, nullptr, &Reader, nullptr, "UTF-8",
-        ParseOptions | XML_PARSE_IGNORE_ENC);
-    return FinishParse(Ctxt.get(), Doc);
+    return Parse(Reader, "UTF-8", ParseOptions | XML_PARSE_IGNORE_ENC);
 }
 
 TXmlDocument ParseXmlFile(const std::string& AFileName)
 {
-    InitXmlOnce();
     const std::string Bytes = ReadFileBytes(AFileName);
-    TCtxtPtr Ctxt(xmlNewParserCtxt());
-    if (!Ctxt)
-        throw std::bad_alloc();
     TMemoryReader Reader { Bytes };
-    xmlDoc* Doc = xmlCtxtReadIO(
-        Ctxt.get(), TMemoryReader::Read, nullptr, &Reader, nullptr, nullptr, ParseOptions);
-    return FinishParse(Ctxt.get(), Doc);
+    return Parse(Reader, nullptr, ParseOptions);
 }
 
 std::string QualifiedNameOf(TXmlNode ANode)
@@ -338,6 +480,8 @@ TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName)
         Partner.Kind = epRvTraeger;
     else if (SameText(Kind, "finanzbehoerde"))
         Partner.Kind = epFinanzbehoerde;
+    else if (SameText(Kind, "polizeibehoerde"))
+        Partner.Kind = epPolizeibehoerde;
     if (auto Version = AttributeValue(Element, "listVersionID"))
         Partner.ListVersionID = std::move(*Version);
     TXmlNode Code = FindDirectChildByLocalName(Element, "code");
@@ -345,31 +489,124 @@ TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName)
     return Partner;
 }
 
-void CollectReportItems(TXmlNode ANode, std::vector<TEEBReportItem>& AItems)
+namespace {
+
+// A report element with the first flag, number and date at or below it, as the searches
+// from it would find them.
+struct TReportElement {
+    TXmlNode Element;
+    TXmlNode Flag = nullptr;
+    TXmlNode Nr = nullptr;
+    TXmlNode Datum = nullptr;
+};
+
+// Gives ANode to every open report element that has no such node yet. The innermost ones
+// come first; once one has it, every outer one has it too, so each gets it once.
+void ClaimFirst(std::vector<TReportElement>& AFound, const std::vector<std::size_t>& AOpen,
+    TXmlNode TReportElement::*AField, TXmlNode ANode)
 {
-    if (!ANode)
-        return;
-    // Document order below ANode, iteratively; ANode itself is never listed.
-    for (TXmlNode Node = FirstElementChild(ANode); Node; Node = NextElementInTree(Node, ANode))
-        if (IsReportElement(LocalNameView(Node)) && IsEEBRequiredNode(Node))
-            AItems.push_back(ReadReportItemFromSgo(Node));
+    for (auto It = AOpen.rbegin(); It != AOpen.rend() && !(AFound[*It].*AField); ++It)
+        AFound[*It].*AField = ANode;
 }
 
-TEEBReportItem ReadReportItemFromSgo(TXmlNode AElement)
+// Pre-order search at or below AStart that passes over the report elements below it: those
+// read their own fields.
+TXmlNode FindOwnNode(TXmlNode AStart, std::string_view AName)
+{
+    TXmlNode Node = AStart;
+    while (Node) {
+        const std::string_view Name = LocalNameView(Node);
+        if (SameText(Name, AName))
+            return Node;
+        TXmlNode Next
+            = (Node == AStart || !IsReportElement(Name)) ? FirstElementChild(Node) : nullptr;
+        while (!Next && Node != AStart) {
+            Next = NextElementSibling(Node);
+            if (!Next)
+                Node = Node->parent;
+        }
+        Node = Next;
+    }
+    return nullptr;
+}
+
+std::string CodeOrTextOf(TXmlNode AFound)
+{
+    if (!AFound)
+        return {};
+    TXmlNode Code = FindDirectChildByLocalName(AFound, "code");
+    return TextOfNode(Code ? Code : AFound);
+}
+
+TEEBReportItem ReadReportItem(TXmlNode AElement, TXmlNode ANr, TXmlNode ADatum)
 {
     TEEBReportItem Item;
-    Item.Nr = ChildTextByLocalName(AElement, "nummerImUebergeordnetenContainer");
-    Item.DatumDesSchreibens = ChildTextByLocalName(AElement, "datumDesSchreibens");
+    Item.Nr = TextOfNode(ANr);
+    Item.DatumDesSchreibens = TextOfNode(ADatum);
     if (TXmlNode F = FindDirectChildByLocalName(AElement, "xjustiz.fachspezifischeDaten")) {
-        Item.Anzeigename = ChildTextByLocalName(F, "anzeigename");
+        Item.Anzeigename = TextOfNode(FindOwnNode(F, "anzeigename"));
         if (IsBlank(Item.Anzeigename))
-            Item.Anzeigename = ChildTextByLocalName(F, "dateiname");
-        Item.Typ = CodeOrTextByLocalName(F, "dokumentklasse");
+            Item.Anzeigename = TextOfNode(FindOwnNode(F, "dateiname"));
+        Item.Typ = CodeOrTextOf(FindOwnNode(F, "dokumentklasse"));
         if (IsBlank(Item.Typ))
-            Item.Typ = CodeOrTextByLocalName(F, "dokumententyp");
+            Item.Typ = CodeOrTextOf(FindOwnNode(F, "dokumententyp"));
         if (IsBlank(Item.Typ))
             Item.Typ = LocalNameOf(AElement);
     } else
         Item.Typ = LocalNameOf(AElement);
     return Item;
+}
+
+bool IsYes(TXmlNode AFlag)
+{
+    const std::string Flag = LowerAscii(TextOfNode(AFlag));
+    return Flag == "true" || Flag == "1";
+}
+
+} // namespace
+
+void CollectReportItems(TXmlNode ANode, std::vector<TEEBReportItem>& AItems)
+{
+    if (!ANode)
+        return;
+    // One walk in document order below ANode (ANode itself is never listed) notes for each
+    // report element what its own searches would find first, so nested elements cost no
+    // second pass over their subtrees.
+    std::vector<TReportElement> Found;
+    std::vector<std::size_t> Open;
+    TXmlNode Node = FirstElementChild(ANode);
+    while (Node) {
+        const std::string_view Name = LocalNameView(Node);
+        if (SameText(Name, "ruecksendungEEB.erforderlich"))
+            ClaimFirst(Found, Open, &TReportElement::Flag, Node);
+        else if (SameText(Name, "nummerImUebergeordnetenContainer"))
+            ClaimFirst(Found, Open, &TReportElement::Nr, Node);
+        else if (SameText(Name, "datumDesSchreibens"))
+            ClaimFirst(Found, Open, &TReportElement::Datum, Node);
+        else if (IsReportElement(Name)) {
+            Open.push_back(Found.size());
+            Found.push_back({ Node });
+        }
+        TXmlNode Next = FirstElementChild(Node);
+        while (!Next && Node != ANode) {
+            if (!Open.empty() && Found[Open.back()].Element == Node)
+                Open.pop_back();
+            Next = NextElementSibling(Node);
+            if (!Next)
+                Node = Node->parent;
+        }
+        Node = Next;
+    }
+    // Texts are read in the order the element-by-element reading had, so the same element
+    // text error comes first.
+    for (const TReportElement& E : Found)
+        if (IsYes(E.Flag))
+            AItems.push_back(ReadReportItem(E.Element, E.Nr, E.Datum));
+}
+
+TEEBReportItem ReadReportItemFromSgo(TXmlNode AElement)
+{
+    return ReadReportItem(AElement,
+        FindNodeByLocalName(AElement, "nummerImUebergeordnetenContainer"),
+        FindNodeByLocalName(AElement, "datumDesSchreibens"));
 }

@@ -32,11 +32,16 @@ private:
     std::unique_ptr<xmlDoc, TFree> FDoc;
 };
 
+// Control white space, U+0085 and the separators (Zs, Zl, Zp) of Unicode.
+bool IsUnicodeWhiteSpace(char32_t C);
+
 // Parses UTF-8 text (any encoding declaration is ignored). No validation, no network,
-// no DTD or external entity loading, no entity substitution; CDATA, comments and
-// processing instructions stay nodes. Each text node is then trimmed of Unicode white
-// space at both ends and dropped when emptied; CDATA is left alone. Nesting beyond the
-// parser's depth limit is a parse error. Throws EXMLParseError with line and column.
+// no DTD or external entity loading, no entity substitution; a document type declaration
+// is refused before any of it is read. CDATA, comments and processing instructions stay
+// nodes. Each text node is then trimmed of Unicode white space at both ends and dropped
+// when emptied; CDATA is left alone. Nesting beyond the parser's depth limit, and a value
+// over its size limit (10 MB), are parse errors. libxml2 prints nothing. Throws
+// EXMLParseError with a German cause, line and column.
 TXmlDocument ParseXmlText(std::string_view AUtf8Text);
 
 // As ParseXmlText, for a file in the encoding it declares.
@@ -70,5 +75,9 @@ bool HasEEBRequired(TXmlNode ANode);
 // --- Reader helpers.
 
 TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName);
+// Appends the flagged report elements below ANode in document order; one walk of the tree,
+// however deeply they nest.
 void CollectReportItems(TXmlNode ANode, std::vector<TEEBReportItem>& AItems);
+// Names and classes inside "xjustiz.fachspezifischeDaten" are sought without entering the
+// report elements nested there, which read their own.
 TEEBReportItem ReadReportItemFromSgo(TXmlNode AElement);

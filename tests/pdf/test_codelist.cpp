@@ -132,8 +132,17 @@ const TListCase ListCases[] = {
               "</Value></Row></SimpleCodeList></gc:CodeList>",
         "A1", "Element \"gc:SimpleValue\" does not contain a single text node",
         TOutcome::DocError },
-    { "MalformedList", List(Usual).substr(0, 300), "A1001S", "", TOutcome::ParseError },
-    { "EmptyFile", "", "A1001S", "", TOutcome::ParseError },
+    { "MalformedList", List(Usual).substr(0, 300), "A1001S",
+        "Die Datei ist kein wohlgeformtes XML: Die Datei endet, bevor alle Elemente geschlossen "
+        "sind (Zeile 6, Spalte ",
+        TOutcome::ParseError },
+    { "EmptyFile", "", "A1001S",
+        "Die Datei ist kein wohlgeformtes XML: Es wurde ein Start-Tag erwartet, aber kein „<“ "
+        "gefunden",
+        TOutcome::ParseError },
+    { "DocumentTypeDeclaration",
+        "<!DOCTYPE gc:CodeList [<!ENTITY g 'Gericht'>]>" + List(Row("A1", "&g;")), "A1",
+        "Die Datei enthält eine Dokumenttypdeklaration", TOutcome::ParseError },
     { "BlankCodeDoesNotOpenTheFile", "<kaputt", " \t", "" },
 };
 
@@ -155,7 +164,15 @@ TEST_P(CodeList, FindsTheNameOfTheFirstMatchingRow)
         }
         break;
     case TOutcome::ParseError:
-        EXPECT_THROW(FindCodeListValue(File, Case.Code), EXMLParseError);
+        // The cause alone would not say which file is meant.
+        try {
+            FindCodeListValue(File, Case.Code);
+            ADD_FAILURE() << "no error";
+        } catch (const EXMLParseError& E) {
+            EXPECT_TRUE(std::string(E.what()).starts_with("Die Gerichtsliste \u201E" + File
+                + "\u201C kann nicht gelesen werden: " + Case.Expected))
+                << E.what();
+        }
         break;
     }
 }
@@ -194,6 +211,7 @@ TEST(PartnerToText, ByKind)
         { { epGericht, "", "" }, "Gerichtscode: " },
         { { epRvTraeger, "13", "2.0" }, "RV-Träger: 13" },
         { { epFinanzbehoerde, "2801", "" }, "Finanzbehörde: 2801" },
+        { { epPolizeibehoerde, "P123", "1.0" }, "Polizeibehörde: P123" },
         { { epSonstige, " Kanzlei Meier ", "" }, " Kanzlei Meier " },
         { { epSonstige, "", "" }, "" },
     };

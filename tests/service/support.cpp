@@ -17,7 +17,9 @@ std::string RequestXml(const std::string& AHeaderExtra, const std::string& ABody
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<tns:nachricht xmlns:tns=\"http://www.xjustiz.de\">\n"
            "  <tns:nachrichtenkopf>\n"
-           "    <tns:eigeneNachrichtenID>abc-123</tns:eigeneNachrichtenID>\n"
+           "    "
+           "<tns:eigeneNachrichtenID>6f1c2a3e-8b4d-4c7e-9a0f-1d2e3f4a5b6c</"
+           "tns:eigeneNachrichtenID>\n"
         + AHeaderExtra + "  </tns:nachrichtenkopf>\n" + ABodyExtra
         + "  <tns:ruecksendungEEB.erforderlich>true</tns:ruecksendungEEB.erforderlich>\n"
           "</tns:nachricht>\n";

@@ -1,6 +1,10 @@
 #include "support.h"
 
+#include "uEEBText.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -64,6 +68,10 @@ TEST(Reader, DecoderAndParserErrorsPassThrough)
         LoadRequestDataFromFile(Dir.Write("b.xml", std::string("\xFF\xFE<\0m\0/\0>\0", 10))),
         EEncodingError);
     EXPECT_THROW(LoadRequestDataFromFile(Dir.Write("c.xml", "<m>" + Flag)), EXMLParseError);
+    // A parser would stop at the NUL and accept the file without what follows.
+    EXPECT_THROW(LoadRequestDataFromFile(
+                     Dir.Write("d.xml", RequestXml() + std::string(1, '\0') + "<m>" + Flag)),
+        EEncodingError);
 }
 
 TEST(Reader, RefusesBadPaths)
@@ -109,7 +117,7 @@ TEST(Reader, HeaderFieldsOfAnOlderMessage)
         <tns:auswahl_empfaenger>text<tns:empfaenger.sonstige> Kanzlei Muster </tns:empfaenger.sonstige></tns:auswahl_empfaenger>)";
     const TEEBRequestData Data = LoadRequestDataFromFile(
         Dir.Write("in.xml", RequestXml(Header, "<x><tns:kurzrubrum>A ./. B</tns:kurzrubrum></x>")));
-    EXPECT_EQ(Data.OriginalOwnMessageID, "abc-123");
+    EXPECT_EQ(Data.OriginalOwnMessageID, "6f1c2a3e-8b4d-4c7e-9a0f-1d2e3f4a5b6c");
     EXPECT_EQ(Data.AktenzeichenAbsenderHin, "1 O 23/24");
     EXPECT_EQ(Data.AktenzeichenEmpfaengerHin, "Az  E");
     EXPECT_EQ(Data.ErstellungszeitpunktHin, "2024-03-05T10:15:00+01:00");
@@ -139,8 +147,12 @@ TEST(Reader, Partners)
             { epRvTraeger, "10", "2.0" } },
         { "tax office", "<finanzbehoerde><code>2801</code></finanzbehoerde>",
             { epFinanzbehoerde, "2801", "" } },
-        { "other kind keeps its code", "<polizeibehoerde><code>P1</code></polizeibehoerde>",
-            { epSonstige, "P1", "" } },
+        { "police authority",
+            "<absender.polizeibehoerde "
+            "listVersionID='1.0'><code>P1</code></absender.polizeibehoerde>",
+            { epPolizeibehoerde, "P1", "1.0" } },
+        { "other kind keeps its code", "<beteiligter><code>B1</code></beteiligter>",
+            { epSonstige, "B1", "" } },
         { "prefixed or mis-cased version is not read",
             "<gericht xmlns:t='u' t:listVersionID='1' listversionid='2'><code>Z</code></gericht>",
             { epGericht, "Z", "" } },
@@ -235,6 +247,117 @@ TEST(Reader, ReportItemFields)
         ASSERT_FALSE(Got.empty()) << C.Name;
         EXPECT_EQ(Got.front(), C.Item) << C.Name;
     }
+}
+
+// The items of each report element as its own searches of its subtree give them.
+std::vector<TEEBReportItem> ItemsBySearches(TXmlNode ARoot)
+{
+    std::vector<TEEBReportItem> Items;
+    std::vector<TXmlNode> Stack { ARoot };
+    std::vector<TXmlNode> Order;
+    while (!Stack.empty()) {
+        TXmlNode Node = Stack.back();
+        Stack.pop_back();
+        if (Node != ARoot)
+            Order.push_back(Node);
+        std::vector<TXmlNode> Children;
+        for (TXmlNode Child = FirstElementChild(Node); Child; Child = Child->next)
+            if (Child->type == XML_ELEMENT_NODE)
+                Children.push_back(Child);
+        Stack.insert(Stack.end(), Children.rbegin(), Children.rend());
+    }
+    for (TXmlNode E : Order) {
+        const std::string Name = LowerAscii(LocalNameOf(E));
+        if ((Name != "akte" && Name != "teilakte" && Name != "dokument") || !IsEEBRequiredNode(E))
+            continue;
+        TEEBReportItem Item;
+        Item.Nr = ChildTextByLocalName(E, "nummerImUebergeordnetenContainer");
+        Item.DatumDesSchreibens = ChildTextByLocalName(E, "datumDesSchreibens");
+        Item.Typ = LocalNameOf(E);
+        if (TXmlNode F = FindDirectChildByLocalName(E, "xjustiz.fachspezifischeDaten")) {
+            Item.Anzeigename = ChildTextByLocalName(F, "anzeigename");
+            if (IsBlank(Item.Anzeigename))
+                Item.Anzeigename = ChildTextByLocalName(F, "dateiname");
+            if (const std::string Typ = CodeOrTextByLocalName(F, "dokumentklasse"); !IsBlank(Typ))
+                Item.Typ = Typ;
+            else if (const std::string Typ2 = CodeOrTextByLocalName(F, "dokumententyp");
+                     !IsBlank(Typ2))
+                Item.Typ = Typ2;
+        }
+        Items.push_back(Item);
+    }
+    return Items;
+}
+
+// Report elements nested in each other, with flags, numbers and dates at every depth and
+// in every order; fields hold no report elements.
+std::string RandomReportTree(std::mt19937& ARandom, int ADepth)
+{
+    const auto Pick = [&](int AOf) { return static_cast<int>(ARandom() % AOf); };
+    static const char* const Names[] = { "akte", "teilakte", "dokument", "Dokument", "ordner" };
+    const std::string Name = Names[Pick(5)];
+    std::string Xml = "<" + Name + ">";
+    for (int Parts = Pick(5); Parts > 0; --Parts) {
+        switch (Pick(6)) {
+        case 0:
+            Xml += std::string("<ruecksendungEEB.erforderlich>") + (Pick(3) ? "true" : "false")
+                + "</ruecksendungEEB.erforderlich>";
+            break;
+        case 1:
+            Xml += "<identifikation><nummerImUebergeordnetenContainer>" + std::to_string(Pick(100))
+                + "</nummerImUebergeordnetenContainer></identifikation>";
+            break;
+        case 2:
+            Xml += "<datumDesSchreibens>2026-01-" + std::to_string(10 + Pick(20))
+                + "</datumDesSchreibens>";
+            break;
+        case 3:
+            Xml += "<xjustiz.fachspezifischeDaten>"
+                + std::string(Pick(2)
+                        ? "<anzeigename>A" + std::to_string(Pick(100)) + "</anzeigename>"
+                        : "<datei><dateiname>d.pdf</dateiname></datei>")
+                + (Pick(2) ? "<dokumentklasse><code>K" + std::to_string(Pick(9))
+                            + "</code></dokumentklasse>"
+                           : "")
+                + (Pick(2) ? "<ruecksendungEEB.erforderlich>true</ruecksendungEEB.erforderlich>"
+                           : "")
+                + "</xjustiz.fachspezifischeDaten>";
+            break;
+        default:
+            if (ADepth < 6)
+                Xml += RandomReportTree(ARandom, ADepth + 1);
+        }
+    }
+    return Xml + "</" + Name + ">";
+}
+
+TEST(Reader, OneWalkFindsWhatEachElementsOwnSearchesFind)
+{
+    std::mt19937 Random(8);
+    for (int Round = 0; Round < 300; ++Round) {
+        const std::string Xml
+            = "<m>" + RandomReportTree(Random, 0) + RandomReportTree(Random, 0) + "</m>";
+        std::unique_ptr<TXmlDocument> Doc;
+        const TXmlNode Root = ParseRoot(Xml, Doc);
+        std::vector<TEEBReportItem> Items;
+        CollectReportItems(Root, Items);
+        ASSERT_EQ(Items, ItemsBySearches(Root)) << Xml;
+    }
+}
+
+// A report element inside another's "xjustiz.fachspezifischeDaten" keeps its own name and
+// class to itself.
+TEST(Reader, ReportElementsInsideFieldsReadTheirOwnValues)
+{
+    const std::string Flag = "<ruecksendungEEB.erforderlich>true</ruecksendungEEB.erforderlich>";
+    const auto Got = Items("<dokument><xjustiz.fachspezifischeDaten>" + Flag
+        + "<dokument><xjustiz.fachspezifischeDaten><anzeigename>Innen</anzeigename>"
+          "<dokumentklasse><code>K1</code></dokumentklasse>"
+        + Flag
+        + "</xjustiz.fachspezifischeDaten></dokument></xjustiz.fachspezifischeDaten></dokument>");
+    ASSERT_EQ(Got.size(), 2u);
+    EXPECT_EQ(Got[0], (TEEBReportItem { "", "dokument", "", "" }));
+    EXPECT_EQ(Got[1], (TEEBReportItem { "", "K1", "", "Innen" }));
 }
 
 // XJustiz 3.6 moved partners and file numbers into header blocks.

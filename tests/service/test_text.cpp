@@ -50,6 +50,7 @@ TEST(Text, StrictUtf8)
         { "lone continuation", "ab\x80", 2 },
         { "cut off at the end", "ab\xE2\x82", 2 },
         { "UTF-16 byte-order mark", "\xFF\xFE<\0", 0 },
+        { "NUL", std::string("<a/>\0<b/>", 9), 4 },
     };
     for (const Case& C : Cases)
         EXPECT_EQ(FindInvalidUtf8(C.Bytes), C.BadAt) << C.Name;
@@ -57,6 +58,21 @@ TEST(Text, StrictUtf8)
     EXPECT_EQ(DecodeUtf8Strict("\xEF\xBB\xBF<a/>"), "<a/>");
     EXPECT_EQ(DecodeUtf8Strict("\xEF\xBB\xBF"), "");
     EXPECT_THROW(DecodeUtf8Strict("<a>\xC3</a>"), EEncodingError);
+    // Byte numbers count from the start of the file, the byte-order mark included.
+    try {
+        DecodeUtf8Strict(std::string("\xEF\xBB\xBF<a/>\0", 8));
+        FAIL() << "no error";
+    } catch (const EEncodingError& E) {
+        EXPECT_STREQ(
+            E.what(), "Die Datei enthält bei Byte 8 ein Nullbyte, das in XML nicht erlaubt ist.");
+    }
+    try {
+        DecodeUtf8Strict("<a>\xC3</a>");
+        FAIL() << "no error";
+    } catch (const EEncodingError& E) {
+        EXPECT_STREQ(
+            E.what(), "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 4.");
+    }
 }
 
 TEST(Text, Utf16CountsCodeUnits)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -210,6 +211,15 @@ TEST(Writer, PartnerLines)
         { "pension body", { epRvTraeger, "10", "" },
             In + "<tns:rvTraeger listVersionID=\"2.0\">\n" + In + "    <code>10</code>\n" + In
                 + "</tns:rvTraeger>\n" },
+        { "pension body, the schema's fixed version whatever came in", { epRvTraeger, "10", "1.0" },
+            In + "<tns:rvTraeger listVersionID=\"2.0\">\n" + In + "    <code>10</code>\n" + In
+                + "</tns:rvTraeger>\n" },
+        { "police authority, default version", { epPolizeibehoerde, "P123", " " },
+            In + "<tns:polizeibehoerde listVersionID=\"1.0\">\n" + In + "    <code>P123</code>\n"
+                + In + "</tns:polizeibehoerde>\n" },
+        { "police authority, version kept", { epPolizeibehoerde, "P123", "2.1" },
+            In + "<tns:polizeibehoerde listVersionID=\"2.1\">\n" + In + "    <code>P123</code>\n"
+                + In + "</tns:polizeibehoerde>\n" },
         { "tax office, escaped version", { epFinanzbehoerde, "2801", "1\"1" },
             In + "<tns:finanzbehoerde listVersionID=\"1&quot;1\">\n" + In
                 + "    <code>2801</code>\n" + In + "</tns:finanzbehoerde>\n" },
@@ -276,7 +286,9 @@ TEST(Writer, ReasonCharactersTheSchemaAllows)
         { "typographic quotes", "Anlage „B“", "\u201E" },
         { "Greek", "Anlage \u03B2", "\u03B2" },
         { "emoji", "gut \U0001F600", "\U0001F600" },
-        { "combining mark", "C\u0300", "\u0300" },
+        { "combining sequences the datatype lists", "C\u0300, L\u0325\u0304, K\u035Fh", "" },
+        { "combining mark without a listed base", "x\u0300", "\u0300" },
+        { "combining mark alone", "\u0300C", "\u0300" },
     };
     for (const Case& C : Cases) {
         const TEEBCreateOptions Options = Decision(false, "2", C.Text);
@@ -302,6 +314,113 @@ TEST(Writer, Escaping)
     EXPECT_EQ(XmlEscape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
     EXPECT_EQ(XmlEscape("&amp;"), "&amp;amp;");
     EXPECT_EQ(XmlEscape("Müller\n"), "Müller\n");
+    EXPECT_EQ(XmlEscape("a\r\nb"), "a&#13;\nb");
+}
+
+// A parser turns a raw CR into a line feed; the court must read the value as it came in.
+TEST(Writer, CarriageReturnsSurviveTheCourtsParser)
+{
+    TEEBRequestData Data = SampleRequest();
+    Data.AktenzeichenAbsenderHin = "3 C\r123/26";
+    const std::string Xml = BuildResponseXml362(Data, Decision(false, "1", "Zeile 1\r\nZeile 2"));
+    EXPECT_EQ(Xml.find('\r'), std::string::npos);
+    std::unique_ptr<TXmlDocument> Doc;
+    const TXmlNode Root = ParseRoot(Xml, Doc);
+    EXPECT_EQ(ChildTextByLocalName(Root, "aktenzeichen.freitext"), "3 C\r123/26");
+    EXPECT_EQ(ChildTextByLocalName(Root, "stoerungsGrund"), "Zeile 1\r\nZeile 2");
+    ExpectSchemaValid(Xml, "CR kept");
+}
+
+// Values copied from the incoming message are refused where the schema would refuse them,
+// naming the value and saying why it matters.
+TEST(Writer, CopiedValuesTheSchemaWouldRefuse)
+{
+    const std::string Rejects = " Das Gericht würde die Antwort zurückweisen.";
+    struct Case {
+        const char* Name;
+        std::function<void(TEEBRequestData&)> Change;
+        std::string Message; // "" when the answer is written
+    };
+    const Case Cases[] = {
+        { "sender text with an emoji",
+            [](TEEBRequestData& D) {
+                D.AbsenderHin = { epSonstige, "Amt \U0001F600", "" };
+            },
+            "Der Absender der eingehenden Nachricht enthält das Zeichen „\U0001F600“ (U+1F600), "
+            "das der XJustiz-Standard an dieser Stelle nicht zulässt."
+                + Rejects },
+        { "recipient text with an en dash",
+            [](TEEBRequestData& D) {
+                D.EmpfaengerHin = { epSonstige, "A \u2013 B", "" };
+            },
+            "Der Empfänger der eingehenden Nachricht enthält das Zeichen „\u2013“ (U+2013), das "
+            "der "
+            "XJustiz-Standard an dieser Stelle nicht zulässt."
+                + Rejects },
+        { "recipient text over several lines",
+            [](TEEBRequestData& D) {
+                D.EmpfaengerHin = { epSonstige, "A\n  B\r\n", "" };
+            },
+            "" },
+        { "sender's file number with a typographic quote",
+            [](TEEBRequestData& D) { D.AktenzeichenAbsenderHin = "„3 C 1/26"; },
+            "Das Aktenzeichen des Absenders der eingehenden Nachricht enthält das Zeichen „„“ "
+            "(U+201E), das der XJustiz-Standard an dieser Stelle nicht zulässt."
+                + Rejects },
+        { "recipient's file number with Greek",
+            [](TEEBRequestData& D) { D.AktenzeichenEmpfaengerHin = "\u03A3-1"; },
+            "Das Aktenzeichen des Empfängers der eingehenden Nachricht enthält das Zeichen "
+            "„\u03A3“ "
+            "(U+03A3), das der XJustiz-Standard an dieser Stelle nicht zulässt."
+                + Rejects },
+        { "message id that is no UUID",
+            [](TEEBRequestData& D) {
+                D.OriginalOwnMessageID = "{5558aeab-4b75-44db-80e5-7219da4751a2}";
+            },
+            "Die Nachrichten-ID der eingehenden Nachricht "
+            "(„{5558aeab-4b75-44db-80e5-7219da4751a2}“) "
+            "ist keine UUID, wie der XJustiz-Standard sie verlangt."
+                + Rejects },
+        { "long message id shown by its start",
+            [](TEEBRequestData& D) { D.OriginalOwnMessageID = std::string(100, 'a'); },
+            "Die Nachrichten-ID der eingehenden Nachricht („" + std::string(60, 'a')
+                + "…“) ist keine UUID, wie der XJustiz-Standard sie verlangt." + Rejects },
+        { "upper-case UUID",
+            [](TEEBRequestData& D) {
+                D.OriginalOwnMessageID = "5558AEAB-4B75-44DB-80E5-7219DA4751A2";
+            },
+            "" },
+        { "the schema's pattern admits \"|\" among the digits",
+            [](TEEBRequestData& D) {
+                D.OriginalOwnMessageID = "5558aeab-4b75-44db-80e5-7219da4751a|";
+            },
+            "" },
+        { "pension body code not in the list",
+            [](TEEBRequestData& D) {
+                D.AbsenderHin = { epRvTraeger, "99", "2.0" };
+            },
+            "Der Absender der eingehenden Nachricht ist ein RV-Träger mit dem Code „99“, den die "
+            "XJustiz-Codeliste der Rentenversicherungsträger nicht kennt."
+                + Rejects },
+        { "court codes are free tokens",
+            [](TEEBRequestData& D) {
+                D.AbsenderHin = { epGericht, "Z9 \u03A3", "x y" };
+            },
+            "" },
+    };
+    for (const Case& C : Cases) {
+        TEEBRequestData Data = SampleRequest();
+        C.Change(Data);
+        for (const bool Accepted : { true, false }) {
+            try {
+                const std::string Xml = BuildResponseXml362(Data, Decision(Accepted, "2"));
+                EXPECT_EQ(C.Message, "") << C.Name;
+                ExpectSchemaValid(Xml, C.Name);
+            } catch (const EEEBServiceError& E) {
+                EXPECT_EQ(E.what(), C.Message) << C.Name;
+            }
+        }
+    }
 }
 
 TEST(Writer, MessageIdsAreFreshVersion4Uuids)

@@ -1,0 +1,210 @@
+// Every answer reported as created is one the court accepts: for each request, confirming
+// and rejecting either give an answer the schema validates or a German refusal.
+#include "support.h"
+
+#include "uEEBText.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEEBCreateOptions Decision(bool AAccepted)
+{
+    TEEBCreateOptions Options = TEEBCreateOptions::Default();
+    Options.Accepted = AAccepted;
+    Options.RejectionCode = "2";
+    Options.RejectionText = "Anlage 3 fehlt.";
+    Options.CreatePdf = false;
+    return Options;
+}
+
+// Words of libxml2's and the system's English messages.
+bool LooksEnglish(const std::string& AText)
+{
+    for (const char* Word : { "expected", "found", "Extra content", "Premature", "Document",
+             "error", "Entity", "not allowed", "invalid", "Permission", "denied", "No such",
+             "bad_alloc", "does not", "Couldn't", "huge", "too long", "too big", "memory" })
+        if (AText.find(Word) != std::string::npos)
+            return true;
+    return false;
+}
+
+struct TOutcome {
+    std::string Answer; // the written answer, when there is one
+    std::string Refusal; // the message of a refusal
+};
+
+TOutcome Answer(const std::string& AInput, bool AAccepted,
+    const TEEBCreateOptions& AOptions = TEEBCreateOptions::Default())
+{
+    TTempDir Dir;
+    TEEBCreateOptions Options = AOptions;
+    const TEEBCreateOptions Base = Decision(AAccepted);
+    Options.Accepted = Base.Accepted;
+    Options.RejectionCode = Base.RejectionCode;
+    Options.RejectionText = Base.RejectionText;
+    Options.CreatePdf = false;
+    const std::string Out = Dir.Path("antwort.xml");
+    try {
+        TEEBService::CreateResponseFile(AInput, Out, "", Options);
+    } catch (const Exception& E) {
+        return { "", E.what() };
+    }
+    return { ReadAll(Out), "" };
+}
+
+// The property itself, for one input and both decisions.
+void ExpectValidOrGermanRefusal(const std::string& AInput, const std::string& ACase,
+    const TEEBCreateOptions& AOptions = TEEBCreateOptions::Default())
+{
+    for (const bool Accepted : { true, false }) {
+        const TOutcome Got = Answer(AInput, Accepted, AOptions);
+        const std::string Case = ACase + (Accepted ? ", confirmed" : ", rejected");
+        if (!Got.Refusal.empty()) {
+            EXPECT_FALSE(LooksEnglish(Got.Refusal)) << Case << ": " << Got.Refusal;
+            continue;
+        }
+        std::string Skip;
+        const std::string Errors = SchemaErrors(DecodeUtf8Strict(Got.Answer).data(), Skip);
+        if (!Skip.empty())
+            GTEST_SKIP() << Skip;
+        EXPECT_EQ(Errors, "") << Case;
+    }
+}
+
+TEST(Answers, EveryPublicSample)
+{
+    const std::string Samples = XJustizPath("samples");
+    if (Samples.empty())
+        GTEST_SKIP() << "public XJustiz data not found at " << ZEMRO_XJUSTIZ_DIR;
+    int Count = 0;
+    for (const auto& Entry : std::filesystem::directory_iterator(Samples)) {
+        ExpectValidOrGermanRefusal(Entry.path().string(), Entry.path().filename().string());
+        ++Count;
+    }
+    EXPECT_GE(Count, 39);
+    // Its recipient is free text over several lines, which the answer gives on one line.
+    const TOutcome Synthetic = Answer(XJustizPath("samples/Beispiel_synthetisch1.xml"), true);
+    EXPECT_EQ(Synthetic.Refusal, "");
+    EXPECT_NE(Synthetic.Answer.find(
+                  "<tns:sonstige>Beispiel GmbH Apt. 42 XMLweg 9 61440 Oberursel</tns:sonstige>"),
+        std::string::npos);
+}
+
+// Hostile variants of a small current request: each text replaces one part of it.
+struct THostile {
+    const char* Name;
+    std::string From, To;
+    std::string Refusal; // start of the expected refusal; "" when the answer must validate
+};
+
+const std::string Recipient = "<tns:sonstige>Rechtsanwältin Erika Mustermann</tns:sonstige>";
+const std::string Court = R"(<tns:gericht listVersionID="3.6">
+                        <code>B1400S</code>
+                    </tns:gericht>)";
+const std::string FileNumber = "<tns:aktenzeichen>3 C 123/26</tns:aktenzeichen>";
+const std::string Id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+const std::string Rubrum = "<tns:kurzrubrum>Meier ./. Schulze</tns:kurzrubrum>";
+const std::string Root = "</tns:nachricht.gds.uebermittlungSchriftgutobjekte.0005005>";
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+const std::string CourtRejects = "Das Gericht würde die Antwort zurückweisen.";
+
+std::string Repeated(const std::string& AText, int ATimes)
+{
+    std::string Result;
+    for (int I = 0; I < ATimes; ++I)
+        Result += AText;
+    return Result;
+}
+
+const THostile Hostile[] = {
+    { "partner text with line breaks and tab", Recipient,
+        "<tns:sonstige>RA Muster\n  Hauptstr. 1\t\n10115 Berlin</tns:sonstige>", "" },
+    { "partner text with CR, U+0085 and U+2028", Recipient,
+        "<tns:sonstige>RA Muster&#13;\u0085Hauptstr. 1\u2028Berlin</tns:sonstige>", "" },
+    { "partner text with an emoji", Recipient, "<tns:sonstige>RA Muster \U0001F600</tns:sonstige>",
+        "Der Empfänger der eingehenden Nachricht enthält das Zeichen „\U0001F600“ (U+1F600)" },
+    { "partner text with a no-break space", Recipient,
+        "<tns:sonstige>RA\u00A0Muster</tns:sonstige>",
+        "Der Empfänger der eingehenden Nachricht enthält das Zeichen „\u00A0“ (U+00A0)" },
+    { "file number with an en dash", FileNumber,
+        "<tns:aktenzeichen>3 C 123/26 \u2013 B</tns:aktenzeichen>",
+        "Das Aktenzeichen des Absenders der eingehenden Nachricht enthält das Zeichen „\u2013“ "
+        "(U+2013)" },
+    { "file number with a combining sequence", FileNumber,
+        "<tns:aktenzeichen>3 C\u0300 123/26</tns:aktenzeichen>", "" },
+    { "file number with a CR reference", FileNumber,
+        "<tns:aktenzeichen>3 C&#13;123/26</tns:aktenzeichen>", "" },
+    { "message id that is no UUID", Id, "abc-123",
+        "Die Nachrichten-ID der eingehenden Nachricht („abc-123“) ist keine UUID" },
+    { "pension body with list version 1.0", Court,
+        "<tns:rvTraeger listVersionID=\"1.0\"><code>13</code></tns:rvTraeger>", "" },
+    { "pension body with an unknown code", Court,
+        "<tns:rvTraeger listVersionID=\"2.0\"><code>99</code></tns:rvTraeger>",
+        "Der Absender der eingehenden Nachricht ist ein RV-Träger mit dem Code „99“" },
+    { "police authority", Court, "<tns:polizeibehoerde><code>P123</code></tns:polizeibehoerde>",
+        "" },
+    { "document type with an entity bomb", Declaration,
+        Declaration + "<!DOCTYPE m [<!ENTITY a '" + std::string(1000, 'x') + "'>]>",
+        "Die Datei enthält eine Dokumenttypdeklaration" },
+    { "NUL after the root element", Root, Root + std::string(1, '\0') + "<x/>",
+        "Die Datei enthält bei Byte " },
+    { "text node over 10 MB", Rubrum,
+        "<tns:kurzrubrum>" + std::string(11'000'000, 'x') + "</tns:kurzrubrum>",
+        "Die Datei kann nicht verarbeitet werden: Ein Text oder Wert darin ist länger als 10 MB" },
+    { "not well-formed", Rubrum, "<tns:kurzrubrum>A & B</tns:kurzrubrum>",
+        "Die Datei ist kein wohlgeformtes XML: " },
+    { "undefined entity", Rubrum, "<tns:kurzrubrum>&auml;</tns:kurzrubrum>",
+        "Die Datei ist kein wohlgeformtes XML: Die Datei verweist auf eine unbekannte Entität" },
+    { "report items nested 200 deep", Rubrum,
+        Rubrum + Repeated("<tns:dokument>", 200) + Repeated("</tns:dokument>", 200), "" },
+};
+
+TEST(Answers, HostileValues)
+{
+    const std::string Base = ReadAll(std::string(ZEMRO_TEST_DATA_DIR) + "/request_3_6_2.xml");
+    for (const THostile& C : Hostile) {
+        std::string Xml = Base;
+        const auto At = Xml.find(C.From);
+        ASSERT_NE(At, std::string::npos) << C.Name;
+        Xml.replace(At, C.From.size(), C.To);
+        TTempDir Dir;
+        const std::string In = Dir.Write("in.xml", Xml);
+        ExpectValidOrGermanRefusal(In, C.Name);
+        for (const bool Accepted : { true, false }) {
+            const TOutcome Got = Answer(In, Accepted);
+            EXPECT_TRUE(Got.Refusal.starts_with(C.Refusal)) << C.Name << ": " << Got.Refusal;
+            EXPECT_EQ(Got.Refusal.empty(), C.Refusal.empty()) << C.Name;
+            // A refused copied value names its place in the incoming message and the reason.
+            if (C.Refusal.find("der eingehenden Nachricht") != std::string::npos) {
+                EXPECT_TRUE(Got.Refusal.ends_with(CourtRejects)) << C.Name;
+            }
+        }
+    }
+}
+
+TEST(Answers, ReceiptDatesOutsideTheYearsOneTo9999)
+{
+    using namespace std::chrono;
+    const std::string In = std::string(ZEMRO_TEST_DATA_DIR) + "/request_3_6_2.xml";
+    const auto Date
+        = [](int AYear) { return TDateTime(local_days(year(AYear) / 12 / 31).time_since_epoch()); };
+    for (const int Year : { 0, -1, 10000 }) {
+        TEEBCreateOptions Options = TEEBCreateOptions::Default();
+        Options.ReceiptDate = Date(Year);
+        EXPECT_EQ(Answer(In, true, Options).Refusal,
+            "Das Empfangsdatum muss zwischen dem 01.01.0001 und dem 31.12.9999 liegen.")
+            << Year;
+        ExpectValidOrGermanRefusal(In, "year " + std::to_string(Year), Options);
+    }
+    for (const int Year : { 1, 9999 }) {
+        TEEBCreateOptions Options = TEEBCreateOptions::Default();
+        Options.ReceiptDate = Date(Year);
+        ExpectValidOrGermanRefusal(In, "year " + std::to_string(Year), Options);
+        EXPECT_EQ(Answer(In, true, Options).Refusal, "") << Year;
+    }
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// German causes for XML that cannot be read, and a parser that prints nothing.
+#include "support.h"
+
+#include "uEEBText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+// What ACall writes to the process's stderr (file descriptor 2).
+std::string StderrOf(const std::function<void()>& ACall)
+{
+    std::fflush(stderr);
+    std::FILE* Sink = std::tmpfile();
+    const int Saved = ::dup(2);
+    ::dup2(::fileno(Sink), 2);
+    ACall();
+    std::fflush(stderr);
+    ::dup2(Saved, 2);
+    ::close(Saved);
+    std::string Text;
+    std::rewind(Sink);
+    for (int C; (C = std::fgetc(Sink)) != EOF;)
+        Text += static_cast<char>(C);
+    std::fclose(Sink);
+    return Text;
+}
+
+std::string ParseMessage(const std::string& AXml)
+{
+    try {
+        ParseXmlText(AXml);
+    } catch (const EXMLParseError& E) {
+        return E.what();
+    }
+    return "";
+}
+
+const std::string NotWellFormed = "Die Datei ist kein wohlgeformtes XML: ";
+
+struct TMalformed {
+    const char* Name;
+    std::string Xml;
+    std::string Message; // the whole message, or its start when it ends in "…"
+};
+
+const TMalformed Malformed[] = {
+    { "text only", "hallo",
+        NotWellFormed
+            + "Es wurde ein Start-Tag erwartet, aber kein „<“ gefunden (Zeile 1, Spalte 1)" },
+    { "declaration only", "<?xml version='1.0'?>",
+        NotWellFormed + "Es wurde ein Start-Tag erwartet, aber kein „<“ gefunden (Zeile 1, …" },
+    { "second root", "<a/>\n<b/>",
+        NotWellFormed
+            + "Nach dem Ende des Wurzelelements folgt weiterer Inhalt (Zeile 2, Spalte 1)" },
+    { "mismatched end tag", "<a>\n<b></a>",
+        NotWellFormed
+            + "Start-Tag und End-Tag eines Elements passen nicht zusammen (Zeile 2, Spalte 8)" },
+    { "premature end", "<a><b>x</b>",
+        NotWellFormed + "Die Datei endet, bevor alle Elemente geschlossen sind (Zeile 1, …" },
+    { "start tag not closed", "<a b='1'",
+        NotWellFormed + "Ein Tag oder die XML-Deklaration ist fehlerhaft aufgebaut (Zeile 1, …" },
+    { "end tag not closed", "<a></a", NotWellFormed + "Ein Tag wird nicht mit „>“ geschlossen (…" },
+    { "control character", "<a>\x01</a>",
+        NotWellFormed + "Die Datei enthält ein Zeichen, das in XML nicht erlaubt ist (…" },
+    { "character reference to NUL", "<a>&#0;</a>",
+        NotWellFormed + "Die Datei enthält ein Zeichen, das in XML nicht erlaubt ist (…" },
+    { "undefined entity", "<a>&nbsp;</a>",
+        NotWellFormed + "Die Datei verweist auf eine unbekannte Entität; bekannt sind nur …" },
+    { "lone ampersand", "<a>A & B</a>",
+        NotWellFormed + "Hier fehlt ein gültiger Name, zum Beispiel nach „<“ oder „&“ (…" },
+    { "unquoted attribute", "<a b=1/>",
+        NotWellFormed + "Ein Attributwert steht nicht in Anführungszeichen (…" },
+    { "attribute without value", "<a b/>", NotWellFormed + "Ein Attribut hat keinen Wert (…" },
+    { "attribute twice", "<a b='1' b='2'/>",
+        NotWellFormed + "Ein Element trägt dasselbe Attribut zweimal (…" },
+    { "< in attribute", "<a b='x<y'/>", NotWellFormed + "Ein Attributwert enthält ein „<“ (…" },
+    { "late declaration", "\n<?xml version='1.0'?><a/>",
+        NotWellFormed
+            + "Der Name „xml“ ist der XML-Deklaration am Anfang der Datei vorbehalten (Zeile 2, "
+              "…" },
+    { "double hyphen in comment", "<a><!-- a -- b --></a>",
+        NotWellFormed + "Ein Kommentar enthält „--“ (…" },
+    { "CDATA not closed", "<a><![CDATA[x</a>",
+        NotWellFormed + "Ein CDATA-Abschnitt wird nicht abgeschlossen (…" },
+    { "]]> in text", "<a>]]></a>",
+        NotWellFormed + "Der Text enthält „]]>“ außerhalb eines CDATA-Abschnitts (…" },
+    { "name over 50,000 characters", "<" + std::string(50001, 'a') + "/>",
+        "Die Datei kann nicht verarbeitet werden: Ein Name darin ist länger als 50.000 Zeichen "
+        "(…" },
+    { "text over 10 MB", "<a>" + std::string(10'000'001, 'x') + "</a>",
+        "Die Datei kann nicht verarbeitet werden: Ein Text oder Wert darin ist länger als 10 MB "
+        "(Zeile 1, …" },
+    { "attribute over 10 MB", "<a b='" + std::string(10'000'001, 'x') + "'/>",
+        "Die Datei kann nicht verarbeitet werden: Ein Text oder Wert darin ist länger als 10 MB "
+        "(…" },
+    { "document type declaration", "<!DOCTYPE a [<!ENTITY e 'x'>]><a b='&e;'/>",
+        "Die Datei enthält eine Dokumenttypdeklaration (<!DOCTYPE …>). XJustiz-Dateien haben "
+        "keine; sie wird nicht verarbeitet." },
+    { "external document type", "<?xml version='1.0'?>\n<!DOCTYPE a SYSTEM 'a.dtd'><a/>",
+        "Die Datei enthält eine Dokumenttypdeklaration (<!DOCTYPE …>). XJustiz-Dateien haben "
+        "keine; sie wird nicht verarbeitet." },
+};
+
+TEST(ParseErrors, GermanCauseWithLineAndColumn)
+{
+    for (const TMalformed& C : Malformed) {
+        const std::string Got = ParseMessage(C.Xml);
+        if (C.Message.ends_with("…"))
+            EXPECT_TRUE(Got.starts_with(C.Message.substr(0, C.Message.size() - 3)))
+                << C.Name << ": " << Got;
+        else
+            EXPECT_EQ(Got, C.Message) << C.Name;
+    }
+}
+
+TEST(ParseErrors, RareErrorsKeepLibxml2sWordsAfterAGermanSentence)
+{
+    EXPECT_EQ(ParseMessage("<a><? x?></a>"),
+        "Die Datei ist kein wohlgeformtes XML (Zeile 1, Spalte 6) (xmlParsePI : no target name)");
+}
+
+TEST(ParseErrors, NothingIsPrinted)
+{
+    TTempDir Dir;
+    // A list in a declared code page with a byte that code page lacks: libxml2's converter
+    // reports that on its own channel.
+    const std::string CodePage
+        = Dir.Write("liste.xml", "<?xml version='1.0' encoding='Shift_JIS'?><a>\x81\x20</a>");
+    const std::string Printed = StderrOf([&] {
+        for (const TMalformed& C : Malformed)
+            ParseMessage(C.Xml);
+        ParseMessage("<x:a/>"); // an undeclared prefix is read as written
+        EXPECT_THROW(ParseXmlFile(CodePage), EXMLParseError);
+    });
+    EXPECT_EQ(Printed, "");
+}
+
+TEST(ParseErrors, ConversionErrorOfADeclaredEncodingIsNamed)
+{
+    TTempDir Dir;
+    try {
+        ParseXmlFile(
+            Dir.Write("liste.xml", "<?xml version='1.0' encoding='Shift_JIS'?><a>\x81\x20</a>"));
+        FAIL() << "no error";
+    } catch (const EXMLParseError& E) {
+        EXPECT_TRUE(std::string(E.what()).starts_with(NotWellFormed
+            + "Die Datei enthält Bytes, die in der Zeichenkodierung ihrer XML-Deklaration "
+              "ungültig sind"))
+            << E.what();
+    }
+}
+
+} // namespace
