@@ -2,7 +2,7 @@
 
 #include "uEEBControls.h"
 #include "uEEBGuard.h"
-#include "uEEBText.h"
+#include "uEEBVersion.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -115,12 +115,25 @@ const QString InstructionText3 = QStringLiteral(
     "Diese Datei muss dann als einziger Dateianhang in einer Nachricht an das Gericht "
     "geschickt werden.");
 
-const QString AboutText = QStringLiteral("Zemro eEB Edition\rVersion 1.0.2");
+const QString AboutText
+    = QStringLiteral("Zemro eEB Edition\rVersion ") + QLatin1String(ZemroVersion);
+
+// Characters of code 32 or below removed at both ends, as the service trims its values.
+QString TrimmedText(const QString& AText)
+{
+    qsizetype Begin = 0;
+    qsizetype End = AText.size();
+    while (Begin < End && AText[Begin].unicode() <= 32)
+        ++Begin;
+    while (End > Begin && AText[End - 1].unicode() <= 32)
+        --End;
+    return AText.mid(Begin, End - Begin);
+}
 
 // Asks before a file is replaced; true only for Yes.
 bool MayReplace(IEEBDialogs& ADialogs, const QString& AQuestion, const QString& AFileName)
 {
-    return !FileExists(AFileName.toStdString()) || ADialogs.AskYesNo(AQuestion);
+    return !QFileInfo(AFileName).isFile() || ADialogs.AskYesNo(AQuestion);
 }
 
 // The wait cursor for one piece of work; it ends however the work ends.
@@ -165,7 +178,7 @@ TMainForm::TMainForm(IEEBDialogs& ADialogs, QWidget* AParent)
     , FDialogs(ADialogs)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Zemro eEB 1.0"));
+    setWindowTitle(QStringLiteral("Zemro eEB ") + QLatin1String(ZemroShortVersion));
     CreateControls();
     CreateMenus();
     SetTabOrder();
@@ -323,7 +336,7 @@ void TMainForm::SelectInputFileButtonClick()
 
 void TMainForm::SelectOutputFileButtonClick()
 {
-    if (IsBlank(FInputFile.toStdString()))
+    if (TrimmedText(FInputFile).isEmpty())
         throw Exception("Bitte zuerst die eingehende xJustiz-Datei auswählen.");
 
     const auto Chosen = FDialogs.SaveFile(QStringLiteral("Rücklaufendes eEB speichern"),
@@ -372,7 +385,7 @@ TEEBCreateOptions TMainForm::BuildOptionsFromUi() const
     const QDate Day = DateEdit1->date();
     Options.ReceiptDate
         = std::chrono::local_days { std::chrono::year { Day.year() } / Day.month() / Day.day() };
-    Options.RejectionText = Trim(MemoText(*ReasonMemo).toStdString());
+    Options.RejectionText = TrimmedText(MemoText(*ReasonMemo)).toStdString();
     Options.DeviatingRecipient = DeviatingRecipientCheckBox->isChecked();
     Options.CreatePdf = CreatePdfCheckBox->isChecked();
     if (Options.Accepted)

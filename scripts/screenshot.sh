@@ -4,7 +4,6 @@
 # Usage: bash scripts/screenshot.sh <build folder> [PNG file, default docs/window.png]
 # Installs the Debian packages it needs when they are missing (run as root then).
 set -euo pipefail
-title="Zemro eEB 1.0"
 
 if [[ ${1-} != --on-display ]]; then
     root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +14,9 @@ if [[ ${1-} != --on-display ]]; then
         echo "no program at $program: build it first" >&2
         exit 1
     fi
+    # The caption names the version the build was made with.
+    version=$(sed -n 's/.*ZemroShortVersion = "\(.*\)";/\1/p' "$build/generated/uEEBVersion.h")
+    title="Zemro eEB $version"
     # The display and the picture tools (xwd, xwdtopnm, pnmtopng), and what the window
     # itself needs to look as it should: its font and Qt's German texts.
     packages=(xvfb xauth x11-utils x11-apps netpbm fonts-liberation2 qt6-translations-l10n)
@@ -28,10 +30,11 @@ if [[ ${1-} != --on-display ]]; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
     fi
     mkdir -p "$(dirname "$out")"
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-display "$program" "$out"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-display "$program" "$out" "$title"
 fi
 program=$2
 out=$3
+title=$4
 
 QT_QPA_PLATFORM=xcb "$program" &
 pid=$!

@@ -1,7 +1,225 @@
-// Reading the incoming message into TEEBRequestData.
-#include "uEEBService.h"
+// Reading the incoming message into TEEBRequestData: elements are found by their local
+// name, whatever prefix and namespace the sender used.
+#include "uEEBReader.h"
+
+#include "uEEBFiles.h"
 #include "uEEBText.h"
-#include "uEEBXml.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Local name without allocation; a view into the node's name.
+std::string_view LocalNameView(TXmlNode ANode)
+{
+    std::string_view Name = NameOf(ANode);
+    if (PrefixOf(ANode).empty()) {
+        // An undeclared prefix stays part of libxml2's name: drop it here.
+        const auto Colon = Name.find(':');
+        if (Colon != std::string_view::npos)
+            Name.remove_prefix(Colon + 1);
+    }
+    constexpr std::string_view Absender = "absender.", Empfaenger = "empfaenger.";
+    if (Name.size() >= Absender.size() && SameText(Name.substr(0, Absender.size()), Absender))
+        Name.remove_prefix(Absender.size());
+    else if (Name.size() >= Empfaenger.size()
+        && SameText(Name.substr(0, Empfaenger.size()), Empfaenger))
+        Name.remove_prefix(Empfaenger.size());
+    return Name;
+}
+
+bool IsReportElement(std::string_view ALocalName)
+{
+    return SameText(ALocalName, "akte") || SameText(ALocalName, "teilakte")
+        || SameText(ALocalName, "dokument");
+}
+
+} // namespace
+
+std::string LocalNameOf(TXmlNode ANode)
+{
+    return ANode ? std::string(LocalNameView(ANode)) : std::string();
+}
+
+TXmlNode FindDirectChildByLocalName(TXmlNode ANode, std::string_view AName)
+{
+    for (TXmlNode Child = FirstElementChild(ANode); Child; Child = NextElementSibling(Child))
+        if (SameText(LocalNameView(Child), AName))
+            return Child;
+    return nullptr;
+}
+
+TXmlNode FindNodeByLocalName(TXmlNode AStart, std::string_view AName)
+{
+    // Iterative pre-order walk: deep nesting cannot exhaust the stack.
+    for (TXmlNode Node = AStart; Node; Node = NextElementInTree(Node, AStart))
+        if (SameText(LocalNameView(Node), AName))
+            return Node;
+    return nullptr;
+}
+
+std::string TextOfNode(TXmlNode ANode) { return ANode ? Trim(ElementText(ANode)) : std::string(); }
+
+std::string ChildTextByLocalName(TXmlNode AStart, std::string_view AName)
+{
+    return TextOfNode(FindNodeByLocalName(AStart, AName));
+}
+
+std::string CodeOrTextByLocalName(TXmlNode AStart, std::string_view AName)
+{
+    TXmlNode Found = FindNodeByLocalName(AStart, AName);
+    if (!Found)
+        return {};
+    TXmlNode Code = FindDirectChildByLocalName(Found, "code");
+    return TextOfNode(Code ? Code : Found);
+}
+
+bool IsEEBRequiredNode(TXmlNode ANode)
+{
+    const std::string Flag
+        = LowerAscii(ChildTextByLocalName(ANode, "ruecksendungEEB.erforderlich"));
+    return Flag == "true" || Flag == "1";
+}
+
+bool HasEEBRequired(TXmlNode ANode) { return IsEEBRequiredNode(ANode); }
+
+TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName)
+{
+    TEEBPartner Partner;
+    TXmlNode Element = FirstElementChild(FindNodeByLocalName(AStart, AChoiceName));
+    if (!Element)
+        return Partner;
+    const std::string_view Kind = LocalNameView(Element);
+    if (SameText(Kind, "gericht"))
+        Partner.Kind = epGericht;
+    else if (SameText(Kind, "rvTraeger"))
+        Partner.Kind = epRvTraeger;
+    else if (SameText(Kind, "finanzbehoerde"))
+        Partner.Kind = epFinanzbehoerde;
+    else if (SameText(Kind, "polizeibehoerde"))
+        Partner.Kind = epPolizeibehoerde;
+    if (auto Version = AttributeValue(Element, "listVersionID"))
+        Partner.ListVersionID = std::move(*Version);
+    TXmlNode Code = FindDirectChildByLocalName(Element, "code");
+    Partner.Value = TextOfNode(Code ? Code : Element);
+    return Partner;
+}
+
+namespace {
+
+// A report element with the first flag, number and date at or below it, as the searches
+// from it would find them.
+struct TReportElement {
+    TXmlNode Element;
+    TXmlNode Flag = nullptr;
+    TXmlNode Nr = nullptr;
+    TXmlNode Datum = nullptr;
+};
+
+// Gives ANode to every open report element that has no such node yet. The innermost ones
+// come first; once one has it, every outer one has it too, so each gets it once.
+void ClaimFirst(std::vector<TReportElement>& AFound, const std::vector<std::size_t>& AOpen,
+    TXmlNode TReportElement::*AField, TXmlNode ANode)
+{
+    for (auto It = AOpen.rbegin(); It != AOpen.rend() && !(AFound[*It].*AField); ++It)
+        AFound[*It].*AField = ANode;
+}
+
+// Pre-order search at or below AStart that passes over the report elements below it: those
+// read their own fields.
+TXmlNode FindOwnNode(TXmlNode AStart, std::string_view AName)
+{
+    TXmlNode Node = AStart;
+    while (Node) {
+        const std::string_view Name = LocalNameView(Node);
+        if (SameText(Name, AName))
+            return Node;
+        Node = NextElementInTree(Node, AStart, Node == AStart || !IsReportElement(Name));
+    }
+    return nullptr;
+}
+
+std::string CodeOrTextOf(TXmlNode AFound)
+{
+    if (!AFound)
+        return {};
+    TXmlNode Code = FindDirectChildByLocalName(AFound, "code");
+    return TextOfNode(Code ? Code : AFound);
+}
+
+TEEBReportItem ReadReportItem(TXmlNode AElement, TXmlNode ANr, TXmlNode ADatum)
+{
+    TEEBReportItem Item;
+    Item.Nr = TextOfNode(ANr);
+    Item.DatumDesSchreibens = TextOfNode(ADatum);
+    if (TXmlNode F = FindDirectChildByLocalName(AElement, "xjustiz.fachspezifischeDaten")) {
+        Item.Anzeigename = TextOfNode(FindOwnNode(F, "anzeigename"));
+        if (IsBlank(Item.Anzeigename))
+            Item.Anzeigename = TextOfNode(FindOwnNode(F, "dateiname"));
+        Item.Typ = CodeOrTextOf(FindOwnNode(F, "dokumentklasse"));
+        if (IsBlank(Item.Typ))
+            Item.Typ = CodeOrTextOf(FindOwnNode(F, "dokumententyp"));
+        if (IsBlank(Item.Typ))
+            Item.Typ = LocalNameOf(AElement);
+    } else
+        Item.Typ = LocalNameOf(AElement);
+    return Item;
+}
+
+bool IsYes(TXmlNode AFlag)
+{
+    const std::string Flag = LowerAscii(TextOfNode(AFlag));
+    return Flag == "true" || Flag == "1";
+}
+
+} // namespace
+
+void CollectReportItems(TXmlNode ANode, std::vector<TEEBReportItem>& AItems)
+{
+    if (!ANode)
+        return;
+    // One walk in document order below ANode (ANode itself is never listed) notes for each
+    // report element what its own searches would find first, so nested elements cost no
+    // second pass over their subtrees.
+    std::vector<TReportElement> Found;
+    std::vector<std::size_t> Open;
+    TXmlNode Node = FirstElementChild(ANode);
+    while (Node) {
+        const std::string_view Name = LocalNameView(Node);
+        if (SameText(Name, "ruecksendungEEB.erforderlich"))
+            ClaimFirst(Found, Open, &TReportElement::Flag, Node);
+        else if (SameText(Name, "nummerImUebergeordnetenContainer"))
+            ClaimFirst(Found, Open, &TReportElement::Nr, Node);
+        else if (SameText(Name, "datumDesSchreibens"))
+            ClaimFirst(Found, Open, &TReportElement::Datum, Node);
+        else if (IsReportElement(Name)) {
+            Open.push_back(Found.size());
+            Found.push_back({ Node });
+        }
+        TXmlNode Next = FirstElementChild(Node);
+        while (!Next && Node != ANode) {
+            if (!Open.empty() && Found[Open.back()].Element == Node)
+                Open.pop_back();
+            Next = NextElementSibling(Node);
+            if (!Next)
+                Node = ParentNode(Node);
+        }
+        Node = Next;
+    }
+    // Texts are read in the order the element-by-element reading had, so the same element
+    // text error comes first.
+    for (const TReportElement& E : Found)
+        if (IsYes(E.Flag))
+            AItems.push_back(ReadReportItem(E.Element, E.Nr, E.Datum));
+}
+
+TEEBReportItem ReadReportItemFromSgo(TXmlNode AElement)
+{
+    return ReadReportItem(AElement,
+        FindNodeByLocalName(AElement, "nummerImUebergeordnetenContainer"),
+        FindNodeByLocalName(AElement, "datumDesSchreibens"));
+}
 
 namespace {
 
@@ -31,6 +249,98 @@ std::string ReadAktenzeichen(TXmlNode AHeader, std::string_view AName, TXmlNode 
     return TextOfNode(AFallback);
 }
 
+[[noreturn]] void ThrowTooLarge()
+{
+    throw EEEBServiceError("Die XJustiz-Datei ist größer als 256 MB und wird nicht gelesen. "
+                           "Eingehende Nachrichten sind höchstens wenige MB groß.");
+}
+
+// The request as the parser reads it, piece by piece straight from the file: a leading
+// byte-order mark is taken off and every piece is checked as strict UTF-8 on its way.
+class TRequestSource final : public TXmlSource {
+public:
+    explicit TRequestSource(TInputFile& AFile)
+        : FFile(AFile)
+    {
+    }
+
+    std::size_t Read(char* ABuffer, std::size_t ALength) override
+    {
+        std::size_t Got = FFile.Read(ABuffer, ALength);
+        if (FFirst) {
+            FFirst = false;
+            // The mark is three bytes; a short first read must not split it.
+            while (Got < 3 && Got > 0)
+                if (const std::size_t More = FFile.Read(ABuffer + Got, ALength - Got))
+                    Got += More;
+                else
+                    break;
+            if (std::string_view(ABuffer, Got).starts_with("\xEF\xBB\xBF")) {
+                std::memmove(ABuffer, ABuffer + 3, Got - 3);
+                Got -= 3;
+                FChecker.SkippedByteOrderMark();
+            }
+        }
+        if (Got == 0)
+            FChecker.Finish();
+        else
+            FChecker.Check({ ABuffer, Got });
+        return Got;
+    }
+
+    // Reads and checks whatever the parser left unread, so that an encoding error anywhere in
+    // the file counts before an XML error found earlier.
+    void CheckRest()
+    {
+        char Buffer[1 << 16];
+        while (Read(Buffer, sizeof Buffer) != 0) { }
+    }
+
+    bool Blank() const { return FChecker.Blank(); }
+
+private:
+    TInputFile& FFile;
+    TUtf8Checker FChecker;
+    bool FFirst = true;
+};
+
+// Attributes are read only in the message header (the partners' list versions); the rest of a
+// large message does without them.
+bool IsHeaderName(std::string_view AName)
+{
+    constexpr std::string_view Absender = "absender.", Empfaenger = "empfaenger.";
+    if (AName.size() > Absender.size() && SameText(AName.substr(0, Absender.size()), Absender))
+        AName.remove_prefix(Absender.size());
+    else if (AName.size() > Empfaenger.size()
+        && SameText(AName.substr(0, Empfaenger.size()), Empfaenger))
+        AName.remove_prefix(Empfaenger.size());
+    return SameText(AName, "nachrichtenkopf");
+}
+
+// The checks come in the order of reading the whole file first: its size, its encoding, blank
+// text, and only then XML.
+TXmlDocument ParseRequest(TInputFile& AFile)
+{
+    TRequestSource Source(AFile);
+    try {
+        TXmlDocument Doc = ParseXml(Source, { .Utf8 = true, .KeepAttributesWithin = IsHeaderName });
+        Source.CheckRest();
+        if (AFile.TooLarge())
+            ThrowTooLarge();
+        return Doc;
+    } catch (const EEncodingError&) {
+        if (AFile.TooLarge())
+            ThrowTooLarge();
+        throw;
+    } catch (const EXMLParseError&) {
+        Source.CheckRest();
+        if (AFile.TooLarge())
+            ThrowTooLarge();
+        if (Source.Blank())
+            throw EEEBServiceError("Die XJustiz-Datei ist leer.");
+        throw;
+    }
+}
 } // namespace
 
 TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName)
@@ -39,21 +349,15 @@ TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName)
     if (IsBlank(AFileName))
         throw EEEBServiceError("Keine Eingabedatei übergeben.");
 
-    std::string Bytes;
-    switch (ReadRegularFile(AFileName, MaxRequestBytes, Bytes)) {
+    TInputFile File;
+    switch (File.Open(AFileName, MaxRequestBytes)) {
     case roRead: break;
     case roMissing: throw EEEBServiceError("XJustiz-Datei nicht gefunden: " + AFileName);
     case roNotAFile:
         throw EEEBServiceError("Die XJustiz-Datei \u201E" + AFileName + "\u201C ist keine Datei.");
-    case roTooLarge:
-        throw EEEBServiceError("Die XJustiz-Datei ist größer als 256 MB und wird nicht gelesen. "
-                               "Eingehende Nachrichten sind höchstens wenige MB groß.");
+    case roTooLarge: ThrowTooLarge();
     }
-    const std::string_view Text = DecodeUtf8Strict(Bytes);
-    if (IsBlank(Text))
-        throw EEEBServiceError("Die XJustiz-Datei ist leer.");
-
-    const TXmlDocument Doc = ParseXmlText(Text);
+    const TXmlDocument Doc = ParseRequest(File);
     TXmlNode Root = Doc.DocumentElement();
     if (!Root)
         throw EEEBServiceError("Die XJustiz-Datei enthält kein Root-Element.");

@@ -1,6 +1,7 @@
 // Start-up benchmark child: a bare Qt Widgets window of the same size and caption,
 // started the same way, as the yardstick.
 #include "shown_clock.h"
+#include "uEEBVersion.h"
 
 #include <QMainWindow>
 
@@ -8,7 +9,7 @@ int main(int argc, char* argv[])
 {
     QApplication Application(argc, argv);
     QMainWindow Window;
-    Window.setWindowTitle(QStringLiteral("Zemro eEB 1.0"));
+    Window.setWindowTitle(QStringLiteral("Zemro eEB ") + QLatin1String(ZemroShortVersion));
     Window.setCentralWidget(new QWidget(&Window));
     Window.resize(932, 604);
     TShownClock Clock(Window);

@@ -89,8 +89,8 @@ inline TComparison Compare(
         CpuRatio.push_back(A.CpuSeconds / std::max(B.CpuSeconds, 1e-6));
         PeakRatio.push_back(static_cast<double>(A.PeakKiB) / static_cast<double>(B.PeakKiB));
     }
-    return { Median(WallA), Median(WallB), Median(CpuA), Median(CpuB), Median(PeakA),
-        Median(PeakB), Median(WallRatio), Median(CpuRatio), Median(PeakRatio) };
+    return { Median(WallA), Median(WallB), Median(CpuA), Median(CpuB), Median(PeakA), Median(PeakB),
+        Median(WallRatio), Median(CpuRatio), Median(PeakRatio) };
 }
 
 inline void Print(const char* ANameA, const char* ANameB, const TComparison& AResult)

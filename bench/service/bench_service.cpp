@@ -87,11 +87,13 @@ int main(int argc, char** argv)
     {
         const std::string Text = Request(Documents);
         std::ofstream(In, std::ios::binary) << Text;
-        std::printf("request: %d documents, %.1f MB; pairs: %d\n", Documents, Text.size() / 1e6, Pairs);
+        std::printf(
+            "request: %d documents, %.1f MB; pairs: %d\n", Documents, Text.size() / 1e6, Pairs);
     }
     const std::string Self = std::filesystem::read_symlink("/proc/self/exe").string();
     bench::Print("A: read the request, write the answer", "B: xmllint --noout request",
-        bench::Compare({ Self, "--answer", In, Out }, { "/usr/bin/xmllint", "--noout", In }, Pairs));
+        bench::Compare(
+            { Self, "--answer", In, Out }, { "/usr/bin/xmllint", "--noout", In }, Pairs));
     std::printf("target: peak ratio at most 0.6\n");
     std::filesystem::remove_all(Dir);
     return 0;

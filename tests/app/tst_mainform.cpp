@@ -3,6 +3,7 @@
 #include "uEEBControls.h"
 #include "uEEBGuard.h"
 #include "uEEBStartup.h"
+#include "uEEBVersion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -177,7 +178,7 @@ private slots:
     void initTestCase()
     {
         SetUpApplication();
-        SampleFile = QStringLiteral(ZEMRO_XJUSTIZ_DIR "/samples/xjustiz_nachricht_eeb1_v3_2.xml");
+        SampleFile = QStringLiteral(ZEMRO_TEST_DATA_DIR "/request_3_6_2.xml");
     }
 
     void init()
@@ -196,7 +197,8 @@ private slots:
     {
         Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-        QCOMPARE(Form->windowTitle(), QStringLiteral("Zemro eEB 1.0"));
+        QCOMPARE(
+            Form->windowTitle(), QStringLiteral("Zemro eEB ") + QLatin1String(ZemroShortVersion));
         QCOMPARE(Form->centralWidget()->size(), QSize(932, 604));
         QCOMPARE(Form->objectName(), QStringLiteral("MainForm"));
     }
@@ -429,8 +431,9 @@ private slots:
     void aboutBox()
     {
         Form->MenuItem6->trigger();
-        QCOMPARE(
-            Dialogs->Messages, QStringList { QStringLiteral("Zemro eEB Edition\rVersion 1.0.2") });
+        QCOMPARE(Dialogs->Messages,
+            QStringList {
+                QStringLiteral("Zemro eEB Edition\rVersion ") + QLatin1String(ZemroVersion) });
     }
 
     void websiteEntryOpensMakersPage()
@@ -718,8 +721,6 @@ private slots:
     void wholeRoad()
     {
         QFETCH(bool, pdf);
-        if (!QFile::exists(SampleFile))
-            QSKIP("XJustiz samples not found");
         QTemporaryDir Dir;
         const QString Output = Dir.filePath(QStringLiteral("neu/antwort.xml"));
         const QString Pdf = Dir.filePath(QStringLiteral("neu/antwort.pdf"));
@@ -775,8 +776,6 @@ private slots:
         QFETCH(bool, yes);
         QFETCH(bool, removeFolder);
         QFETCH(bool, opened);
-        if (!QFile::exists(SampleFile))
-            QSKIP("XJustiz samples not found");
         QTemporaryDir Dir;
         const QString Folder = Dir.filePath(QStringLiteral("ziel"));
         ChooseFiles(SampleFile, Folder + QStringLiteral("/xjustiz_nachricht.xml"));
@@ -825,7 +824,8 @@ private slots:
     {
         // A box without a headline shows this name; the caption of the window stays its own.
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Zemro eEB"));
-        QCOMPARE(Form->windowTitle(), QStringLiteral("Zemro eEB 1.0"));
+        QCOMPARE(
+            Form->windowTitle(), QStringLiteral("Zemro eEB ") + QLatin1String(ZemroShortVersion));
 
         QMessageBox Box(QMessageBox::Question, QString(), QStringLiteral("Frage"),
             QMessageBox::Yes | QMessageBox::No);
@@ -1055,8 +1055,6 @@ private slots:
         QFETCH(bool, inputThere);
         QFETCH(bool, refused);
         QFETCH(QStringList, log);
-        if (inputThere && !QFile::exists(SampleFile))
-            QSKIP("XJustiz samples not found");
         QTemporaryDir Dir;
         ChooseFiles(inputThere ? SampleFile : Dir.filePath(QStringLiteral("fehlt.xml")),
             Dir.filePath(QStringLiteral("antwort.xml")));
@@ -1110,8 +1108,6 @@ private slots:
         QFETCH(QStringList, yesTo);
         QFETCH(QStringList, asked);
         QFETCH(bool, written);
-        if (!QFile::exists(SampleFile))
-            QSKIP("XJustiz samples not found");
 
         QTemporaryDir Dir;
         const QString Xml = Dir.filePath(QStringLiteral("antwort.xml"));

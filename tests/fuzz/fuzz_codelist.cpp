@@ -2,6 +2,7 @@
 // The lookup gives a trimmed name or one of the program's errors.
 #include "fuzz_support.h"
 
+#include "uEEBCodeList.h"
 #include "uEEBPdfBuilder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize)

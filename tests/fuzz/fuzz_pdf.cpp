@@ -3,6 +3,7 @@
 #include "fuzz_support.h"
 
 #include "uEEBPdfBuilder.h"
+#include "uEEBPdfLayout.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
 
     const std::string File = "/tmp/zemro-fuzz-" + std::to_string(::getpid()) + "-answer.pdf";
     try {
-        TEEBPdfBuilder::BuildPdf(Data, Options, File, Footer);
+        WriteAcknowledgementPdf(Data, Options, File, Footer);
     } catch (const Exception& E) {
         PropertyBroken(std::string("no PDF: ") + E.what());
     }

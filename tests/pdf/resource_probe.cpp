@@ -1,5 +1,6 @@
 // Prints GetAppResourcePath() and, for each argument, the display text of a court with
 // that code, one per line.
+#include "uEEBCodeList.h"
 #include "uEEBPdfBuilder.h"
 
 #include <iostream>

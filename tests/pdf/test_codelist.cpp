@@ -1,6 +1,7 @@
 // Court code list lookup, partner texts and where the program finds its resources.
 #include "pdf_support.h"
 
+#include "uEEBCodeList.h"
 #include "uEEBPdfBuilder.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,48 @@ TEST(CodeList, PublishedListNamesItsCourts)
     EXPECT_EQ(FindCodeListValue(File, "z7350"),
         "Der Generalbundesanwalt beim Bundesgerichtshof Ref. IV 3 AZ. IV 29 H 2/90");
     EXPECT_EQ(FindCodeListValue(File, "NICHTDA"), "");
+}
+
+// Both partners are named with one reading of the list, with the names and errors that a
+// lookup of each, one after the other, gives.
+TEST(CodeList, OneReadingGivesWhatOneLookupAfterTheOtherGives)
+{
+    const std::string Bad = "    <Row>" + Value("code", "X1") + Value("wert", "a<b/>") + "</Row>\n";
+    struct Case {
+        const char* Name;
+        std::string List, First, Second;
+    };
+    const Case Cases[] = {
+        { "both found, the second first in the list", List(Usual), "A1001S", "a1000" },
+        { "one blank code", List(Usual), "", "A1001S" },
+        { "one code not listed", List(Usual), "Z9", "A1001S" },
+        { "same code twice", List(Usual), "A1001S", "A1001S" },
+        { "bad row after both matches", List(Usual + Bad), "A1000", "A1001S" },
+        { "bad row before the second match", List(Row("A1000", "BGH") + Bad + Usual), "A1000",
+            "A1001S" },
+        { "bad row before the first match", List(Bad + Usual), "A1001S", "A1000" },
+        { "malformed list", "<gc:CodeList", "A1001S", "A1000" },
+    };
+    const TTempDir Dir;
+    for (const Case& C : Cases) {
+        const std::string File = Dir.Write("liste.xml", C.List);
+        const auto Outcome = [&](auto ALookup) {
+            try {
+                return ALookup();
+            } catch (const std::exception& E) {
+                return std::string("error: ") + E.what();
+            }
+        };
+        const std::string Together = Outcome([&] {
+            const std::vector<std::string> Names = FindCodeListValues(File, { C.First, C.Second });
+            return Names[0] + " | " + Names[1];
+        });
+        const std::string OneByOne = Outcome([&] {
+            const std::string First = FindCodeListValue(File, C.First);
+            return First + " | " + FindCodeListValue(File, C.Second);
+        });
+        EXPECT_EQ(Together, OneByOne) << C.Name;
+    }
 }
 
 TEST(PartnerToText, ByKind)

@@ -3,6 +3,7 @@
 #include "pdf_support.h"
 
 #include "uEEBPdfBuilder.h"
+#include "uEEBPdfLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +250,7 @@ TEST_P(AcknowledgementLayout, DrawsExactlyTheseLines)
     Case.Change(Data, Options);
     const TTempDir Dir;
     const std::string Target = Dir.Path("xjustiz_nachricht.pdf");
-    TEEBPdfBuilder::BuildPdf(Data, Options, Target, Footer);
+    WriteAcknowledgementPdf(Data, Options, Target, Footer);
 
     const std::vector<std::string> Lines = ContentLines(ReadAll(Target));
     EXPECT_EQ(Lines, Case.Expected);
@@ -265,7 +266,7 @@ TEST(AcknowledgementLayout, CourtsAreNamedFromTheInstalledList)
     Data.AbsenderHin = { epGericht, "b1400s", "3.6" };
     Data.EmpfaengerHin = { epGericht, "X9999", "3.6" };
     const TTempDir Dir;
-    TEEBPdfBuilder::BuildPdf(Data, BaseOptions(), Dir.Path("a.pdf"), Footer);
+    WriteAcknowledgementPdf(Data, BaseOptions(), Dir.Path("a.pdf"), Footer);
     const std::vector<std::string> Lines = ContentLines(ReadAll(Dir.Path("a.pdf")));
     ASSERT_GT(Lines.size(), 4u);
     EXPECT_EQ(
@@ -277,7 +278,7 @@ TEST(AcknowledgementLayout, CourtsAreNamedFromTheInstalledList)
 TEST(AcknowledgementLayout, FooterUsesTheGivenTimeSeparator)
 {
     const TTempDir Dir;
-    TEEBPdfBuilder::BuildPdf(
+    WriteAcknowledgementPdf(
         BaseData(), BaseOptions(), Dir.Path("a.pdf"), { At(2027, 1, 9, 8, 3), "." });
     const std::vector<std::string> Lines = ContentLines(ReadAll(Dir.Path("a.pdf")));
     EXPECT_EQ(Lines.back(), "BT /F1 10 Tf 50.00 105.00 Td (Erstellt am: 09.01.2027 08.03) Tj ET");

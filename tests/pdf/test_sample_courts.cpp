@@ -1,7 +1,11 @@
 // The shipped court list names every court of the public sample messages in the PDF.
 #include "pdf_support.h"
 
+#include "uEEBCodeList.h"
 #include "uEEBPdfBuilder.h"
+#include "uEEBPdfLayout.h"
+#include "uEEBReader.h"
+#include "uEEBService.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,9 @@
 #include "pdf_support.h"
 
 #include "uEEBPdfBuilder.h"
+#include "uEEBPdfLayout.h"
+#include "uEEBReader.h"
+#include "uEEBService.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +75,8 @@ TEST(AnswerWithPdf, BytesInMemoryAreThoseBuildPdfWrites)
     const TEEBRequestData Data = LoadRequestDataFromFile(Request);
     const TEEBCreateOptions Options = TEEBCreateOptions::Default();
     const TPdfFooterTime Footer { TDateTime(std::chrono::milliseconds(1'700'000'000'000)), "." };
-    TEEBPdfBuilder::BuildPdf(Data, Options, Dir.Path("a.pdf"), Footer);
-    EXPECT_EQ(TEEBPdfBuilder::BuildPdfBytes(Data, Options, Footer), ReadAll(Dir.Path("a.pdf")));
+    WriteAcknowledgementPdf(Data, Options, Dir.Path("a.pdf"), Footer);
+    EXPECT_EQ(AcknowledgementPdfBytes(Data, Options, Footer), ReadAll(Dir.Path("a.pdf")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "pdf_support.h"
 
 #include "uEEBPdfBuilder.h"
+#include "uEEBSimplePdf.h"
 
 #include <gtest/gtest.h>
 

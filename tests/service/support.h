@@ -1,6 +1,8 @@
 // Helpers for the service tests: fixtures, parsing and schema validation.
 #pragma once
 
+#include "uEEBAnswer.h"
+#include "uEEBReader.h"
 #include "uEEBService.h"
 #include "uEEBXml.h"
 

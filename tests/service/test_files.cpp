@@ -1,6 +1,7 @@
 // What reading a request and writing its answer leave on disk.
 #include "support.h"
 
+#include "uEEBFiles.h"
 #include "uEEBText.h"
 
 #include <gtest/gtest.h>

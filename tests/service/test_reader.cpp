@@ -74,6 +74,52 @@ TEST(Reader, DecoderAndParserErrorsPassThrough)
         EEncodingError);
 }
 
+// The request is read in pieces straight from the file; what it gives must not depend on
+// where the pieces end.
+TEST(Reader, PiecesOfTheFileReadAsOneText)
+{
+    // A long value of two-byte letters crosses many piece boundaries, one of them inside a letter.
+    std::string Long;
+    for (int I = 0; I < 40000; ++I)
+        Long += "\xC3\xA4";
+    TTempDir Dir;
+    const TEEBRequestData Data = LoadRequestDataFromFile(Dir.Write(
+        "long.xml", "\xEF\xBB\xBF" + RequestXml("", "<kurzrubrum>" + Long + "</kurzrubrum>")));
+    EXPECT_EQ(Data.Kurzrubrum, Long);
+
+    struct Case {
+        const char* Name;
+        std::string Content, Message;
+    };
+    const std::string Padding(200000, ' ');
+    const Case Cases[] = {
+        // The whole file is checked as UTF-8 before XML errors count.
+        { "bad byte far behind an XML error", "<m></x>" + Padding + "\xFF",
+            "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 200008." },
+        { "letter cut off at the end", "<m>" + Padding + "\xC3",
+            "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 200004." },
+        { "byte numbers count the byte-order mark", "\xEF\xBB\xBF<m>\xFF</m>",
+            "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 7." },
+        { "long blank file", Padding, "Die XJustiz-Datei ist leer." },
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(ReadError(C.Content), C.Message) << C.Name;
+}
+
+// Attributes are kept in the header only, where the partners' list versions are read.
+TEST(Reader, AttributesOfTheHeaderAreRead)
+{
+    TTempDir Dir;
+    const std::string Header
+        = "<absender.nachrichtenkopf><eigeneNachrichtenID>1</eigeneNachrichtenID>"
+          "<auswahl_absender><gericht listVersionID=\" 3.7\"><code>B1</code>"
+          "</gericht></auswahl_absender></absender.nachrichtenkopf>";
+    const TEEBRequestData Data = LoadRequestDataFromFile(Dir.Write("a.xml",
+        "<m a=\"1\"><x b=\"2\">" + Header + "</x><dokument c=\"3\">" + Flag + "</dokument></m>"));
+    EXPECT_EQ(Data.AbsenderHin, (TEEBPartner { epGericht, "B1", " 3.7" }));
+    EXPECT_EQ(Data.ReportItems.size(), 1u);
+}
+
 TEST(Reader, RefusesBadPaths)
 {
     TTempDir Dir;
@@ -261,9 +307,8 @@ std::vector<TEEBReportItem> ItemsBySearches(TXmlNode ARoot)
         if (Node != ARoot)
             Order.push_back(Node);
         std::vector<TXmlNode> Children;
-        for (TXmlNode Child = FirstElementChild(Node); Child; Child = Child->next)
-            if (Child->type == XML_ELEMENT_NODE)
-                Children.push_back(Child);
+        for (TXmlNode Child = FirstElementChild(Node); Child; Child = NextElementSibling(Child))
+            Children.push_back(Child);
         Stack.insert(Stack.end(), Children.rbegin(), Children.rend());
     }
     for (TXmlNode E : Order) {

@@ -1,4 +1,5 @@
 #include "support.h"
+#include "uEEBFiles.h"
 #include "uEEBText.h"
 
 #include <gtest/gtest.h>

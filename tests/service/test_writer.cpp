@@ -1,5 +1,6 @@
 #include "support.h"
 #include "uEEBText.h"
+#include "uEEBVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +27,6 @@ TEEBCreateOptions Decision(bool AAccepted, const std::string& ACode = "1",
     Options.RejectionText = AText;
     Options.DeviatingRecipient = ADeviating;
     return Options;
-}
-
-// The answer with its creation time and new message id replaced by fixed words.
-std::string Masked(std::string AXml)
-{
-    AXml = std::regex_replace(AXml,
-        std::regex(
-            "<tns:erstellungszeitpunkt>\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z<"),
-        "<tns:erstellungszeitpunkt>TIME<");
-    return std::regex_replace(AXml,
-        std::regex("<tns:eigeneNachrichtenID>[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}"
-                   "-[0-9a-f]{12}<"),
-        "<tns:eigeneNachrichtenID>ID<");
 }
 
 std::string Between(const std::string& AText, const std::string& AFrom, const std::string& ATo)
@@ -68,7 +56,7 @@ TEST(Writer, GoldenRejection)
     xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
     xsi:schemaLocation="http://www.xjustiz.de xjustiz_2200_eeb_3_1.xsd">
     <tns:nachrichtenkopf xjustizVersion="3.6.2">
-        <tns:erstellungszeitpunkt>TIME</tns:erstellungszeitpunkt>
+        <tns:erstellungszeitpunkt>2026-12-14T08:05:09.042Z</tns:erstellungszeitpunkt>
         <tns:absender>
             <tns:informationen>
                 <tns:auswahl_kommunikationspartner>
@@ -76,7 +64,7 @@ TEST(Writer, GoldenRejection)
                 </tns:auswahl_kommunikationspartner>
             </tns:informationen>
             <tns:aktenzeichen>MU-2026-0815</tns:aktenzeichen>
-            <tns:eigeneNachrichtenID>ID</tns:eigeneNachrichtenID>
+            <tns:eigeneNachrichtenID>0f8fad5b-d9cb-469f-a165-70867728950e</tns:eigeneNachrichtenID>
         </tns:absender>
         <tns:empfaenger>
             <tns:informationen>
@@ -94,7 +82,8 @@ TEST(Writer, GoldenRejection)
         <tns:herstellerinformation>
             <tns:nameDesProdukts>Zemro eEB</tns:nameDesProdukts>
             <tns:herstellerDesProdukts>Norvane</tns:herstellerDesProdukts>
-            <tns:version>1.0.2</tns:version>
+            <tns:version>)"
+        + std::string(ZemroVersion) + R"(</tns:version>
         </tns:herstellerinformation>
     </tns:nachrichtenkopf>
     <tns:fachdaten>
@@ -109,9 +98,12 @@ Bitte erneut senden.</tns:stoerungsGrund>
     </tns:fachdaten>
 </tns:nachricht.eeb.zuruecklaufend.2200007>
 )";
-    const std::string Xml = BuildResponseXml362(
-        SampleRequest(), Decision(false, "2", "Anlage 3 fehlt.\nBitte erneut senden.", true));
-    EXPECT_EQ(Masked(Xml), Expected);
+    using namespace std::chrono;
+    const sys_time<milliseconds> Created = sys_days(2026y / December / 14) + 8h + 5min + 9s + 42ms;
+    const std::string Xml = BuildResponseXml362(SampleRequest(),
+        Decision(false, "2", "Anlage 3 fehlt.\nBitte erneut senden.", true),
+        "0f8fad5b-d9cb-469f-a165-70867728950e", Created);
+    EXPECT_EQ(Xml, Expected);
     ExpectSchemaValid(Xml, "golden");
 }
 

@@ -1,43 +1,14 @@
-// Text and file helpers shared by the message service and the PDF writer.
-// Text is held as UTF-8; rules that count characters count UTF-16 code units.
+// Files: reading a regular file without waiting on anything else, and replacing one or two
+// files together so that a failure or a crash never leaves a file half written.
 #pragma once
 
-#include "uEEBService.h"
+#include "uEEBTypes.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-
-// True when nothing remains after removing every character of code 32 or below at both ends.
-bool IsBlank(std::string_view AText);
-
-// Removes every character of code 32 or below at both ends.
-std::string Trim(std::string_view AText);
-
-// Equal length and equal once a-z are taken for A-Z; every other character must match.
-bool SameText(std::string_view A, std::string_view B);
-
-// Replaces A-Z by a-z; every other character stays.
-std::string LowerAscii(std::string_view AText);
-
-// Offset of the first byte that breaks strict UTF-8 (overlong forms, surrogates,
-// code points above U+10FFFF, a sequence cut off at the end) or is a NUL, which no text
-// of the program may hold; npos when valid.
-std::size_t FindInvalidUtf8(std::string_view ABytes);
-
-// Returns ABytes without a leading EF BB BF; throws EEncodingError unless the rest is strict
-// UTF-8 without a NUL byte.
-std::string_view DecodeUtf8Strict(std::string_view ABytes);
-
-// The code point that starts at APos of valid UTF-8 text; APos moves past it. A sequence
-// cut off at the end gives U+FFFD.
-char32_t NextCodePoint(std::string_view AText, std::size_t& APos);
-
-// UTF-8 to UTF-16 code units and back. The input must be valid.
-std::u16string Utf8ToUtf16(std::string_view AText);
-std::string Utf16ToUtf8(std::u16string_view AText);
 
 // The German reason for a system error number, as file errors show it; "Systemfehler <n>"
 // for a number without a text of its own.
@@ -57,6 +28,29 @@ enum TReadOutcome : std::uint8_t { roRead, roMissing, roNotAFile, roTooLarge };
 // every other failure.
 TReadOutcome ReadRegularFile(
     const std::string& AFileName, std::size_t AMaxBytes, std::string& ABytes);
+
+// A regular file read in pieces, so that no copy of the whole of it is ever held.
+class TInputFile {
+public:
+    TInputFile() = default;
+    ~TInputFile();
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+
+    // Opens AFileName as ReadRegularFile does; roRead means it is open and may be read.
+    TReadOutcome Open(const std::string& AFileName, std::uintmax_t AMaxBytes);
+    // Up to ALength bytes into ABuffer; 0 at the end, and also once more than the bound has
+    // been read (TooLarge then tells). Throws EFileError.
+    std::size_t Read(char* ABuffer, std::size_t ALength);
+    // The file grew past the bound while it was read.
+    bool TooLarge() const { return FTooLarge; }
+
+private:
+    int FFd = -1;
+    std::string FFileName;
+    std::uintmax_t FLeft = 0; // bytes that may still be read, one past the bound
+    bool FTooLarge = false;
+};
 
 // True for an existing regular file (symbolic links followed; a folder is no file).
 bool FileExists(const std::string& AFileName);

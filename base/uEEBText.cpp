@@ -1,0 +1,253 @@
+#include "uEEBText.h"
+
+#include "uEEBTypes.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+bool IsControlOrBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
+
+char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
+
+// The length of the longest prefix of ABytes that does not end inside a multi-byte sequence.
+std::size_t CompleteUtf8Prefix(std::string_view ABytes)
+{
+    const std::size_t N = ABytes.size();
+    for (std::size_t Back = 1; Back <= 3 && Back <= N; ++Back) {
+        const auto C = static_cast<unsigned char>(ABytes[N - Back]);
+        if ((C & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead is further back
+        const std::size_t Len = C >= 0xF0 ? 4 : C >= 0xE0 ? 3 : C >= 0xC0 ? 2 : 1;
+        return Len > Back ? N - Back : N;
+    }
+    return N;
+}
+
+// AByteNumber counts from 1 at the first byte of the input, a byte-order mark included.
+[[noreturn]] void ThrowInvalidUtf8(char AByte, std::size_t AByteNumber)
+{
+    const std::string Where = std::to_string(AByteNumber);
+    // A parser would take a NUL for the end of the text and ignore the rest unseen.
+    if (AByte == '\0')
+        throw EEncodingError(
+            "Die Datei enthält bei Byte " + Where + " ein Nullbyte, das in XML nicht erlaubt ist.");
+    throw EEncodingError(
+        "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte " + Where + ".");
+}
+
+} // namespace
+
+bool IsBlank(std::string_view AText)
+{
+    for (char C : AText)
+        if (!IsControlOrBlank(C))
+            return false;
+    return true;
+}
+
+std::string_view TrimView(std::string_view AText)
+{
+    std::size_t B = 0, E = AText.size();
+    while (B < E && IsControlOrBlank(AText[B]))
+        ++B;
+    while (E > B && IsControlOrBlank(AText[E - 1]))
+        --E;
+    return AText.substr(B, E - B);
+}
+
+std::string Trim(std::string_view AText) { return std::string(TrimView(AText)); }
+
+bool SameText(std::string_view A, std::string_view B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t I = 0; I < A.size(); ++I)
+        if (UpperAscii(A[I]) != UpperAscii(B[I]))
+            return false;
+    return true;
+}
+
+std::string LowerAscii(std::string_view AText)
+{
+    std::string Result(AText);
+    for (char& C : Result)
+        if (C >= 'A' && C <= 'Z')
+            C = static_cast<char>(C - 'A' + 'a');
+    return Result;
+}
+
+std::size_t FindInvalidUtf8(std::string_view ABytes)
+{
+    const auto* P = reinterpret_cast<const unsigned char*>(ABytes.data());
+    const std::size_t N = ABytes.size();
+    std::size_t I = 0;
+    while (I < N) {
+        const unsigned char C = P[I];
+        if (C == 0)
+            return I;
+        if (C < 0x80) {
+            ++I;
+            continue;
+        }
+        std::size_t Len;
+        unsigned char Lo = 0x80, Hi = 0xBF; // allowed range of the second byte
+        if (C >= 0xC2 && C <= 0xDF)
+            Len = 2;
+        else if (C >= 0xE0 && C <= 0xEF) {
+            Len = 3;
+            if (C == 0xE0)
+                Lo = 0xA0; // no overlong forms
+            if (C == 0xED)
+                Hi = 0x9F; // no surrogates
+        } else if (C >= 0xF0 && C <= 0xF4) {
+            Len = 4;
+            if (C == 0xF0)
+                Lo = 0x90;
+            if (C == 0xF4)
+                Hi = 0x8F; // nothing above U+10FFFF
+        } else
+            return I;
+        if (I + Len > N)
+            return I;
+        if (P[I + 1] < Lo || P[I + 1] > Hi)
+            return I;
+        for (std::size_t K = 2; K < Len; ++K)
+            if ((P[I + K] & 0xC0) != 0x80)
+                return I;
+        I += Len;
+    }
+    return std::string_view::npos;
+}
+
+std::string_view DecodeUtf8Strict(std::string_view ABytes)
+{
+    TUtf8Checker Checker;
+    if (ABytes.starts_with("\xEF\xBB\xBF")) {
+        ABytes.remove_prefix(3);
+        Checker.SkippedByteOrderMark();
+    }
+    Checker.Check(ABytes);
+    Checker.Finish();
+    return ABytes;
+}
+
+char32_t NextCodePoint(std::string_view AText, std::size_t& APos)
+{
+    const auto Byte = [&](std::size_t I) { return static_cast<unsigned char>(AText[I]); };
+    const unsigned char Lead = Byte(APos);
+    const std::size_t Len = Lead < 0x80 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
+    if (APos + Len > AText.size()) {
+        APos = AText.size();
+        return 0xFFFD;
+    }
+    char32_t Cp = Len == 1 ? Lead : Lead & (0x7Fu >> Len);
+    for (std::size_t K = 1; K < Len; ++K)
+        Cp = (Cp << 6) | (Byte(APos + K) & 0x3Fu);
+    APos += Len;
+    return Cp;
+}
+
+std::u16string Utf8ToUtf16(std::string_view AText)
+{
+    std::u16string Result;
+    Result.reserve(AText.size());
+    for (std::size_t I = 0; I < AText.size();) {
+        char32_t Cp = NextCodePoint(AText, I);
+        if (Cp >= 0x10000) {
+            Cp -= 0x10000;
+            Result.push_back(static_cast<char16_t>(0xD800 + (Cp >> 10)));
+            Result.push_back(static_cast<char16_t>(0xDC00 + (Cp & 0x3FF)));
+        } else
+            Result.push_back(static_cast<char16_t>(Cp));
+    }
+    return Result;
+}
+
+std::string Utf16ToUtf8(std::u16string_view AText)
+{
+    std::string Result;
+    Result.reserve(AText.size());
+    for (std::size_t I = 0; I < AText.size(); ++I) {
+        char32_t Cp = AText[I];
+        if (Cp >= 0xD800 && Cp <= 0xDBFF && I + 1 < AText.size() && AText[I + 1] >= 0xDC00
+            && AText[I + 1] <= 0xDFFF) {
+            Cp = 0x10000 + ((Cp - 0xD800) << 10) + (AText[I + 1] - 0xDC00);
+            ++I;
+        } else if (Cp >= 0xD800 && Cp <= 0xDFFF)
+            Cp = 0xFFFD; // lone surrogate
+        if (Cp < 0x80)
+            Result.push_back(static_cast<char>(Cp));
+        else if (Cp < 0x800) {
+            Result.push_back(static_cast<char>(0xC0 | (Cp >> 6)));
+            Result.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
+        } else if (Cp < 0x10000) {
+            Result.push_back(static_cast<char>(0xE0 | (Cp >> 12)));
+            Result.push_back(static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)));
+            Result.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
+        } else {
+            Result.push_back(static_cast<char>(0xF0 | (Cp >> 18)));
+            Result.push_back(static_cast<char>(0x80 | ((Cp >> 12) & 0x3F)));
+            Result.push_back(static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)));
+            Result.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
+        }
+    }
+    return Result;
+}
+
+bool IsUnicodeWhiteSpace(char32_t C)
+{
+    return (C >= 0x09 && C <= 0x0D) || C == 0x20 || C == 0x85 || C == 0xA0 || C == 0x1680
+        || (C >= 0x2000 && C <= 0x200A) || C == 0x2028 || C == 0x2029 || C == 0x202F || C == 0x205F
+        || C == 0x3000;
+}
+
+std::string_view TrimUnicodeWhiteSpace(std::string_view AText)
+{
+    while (!AText.empty()) {
+        std::size_t End = 0;
+        if (!IsUnicodeWhiteSpace(NextCodePoint(AText, End)))
+            break;
+        AText.remove_prefix(End);
+    }
+    while (!AText.empty()) {
+        std::size_t Start = AText.size() - 1;
+        while (Start > 0 && (static_cast<unsigned char>(AText[Start]) & 0xC0) == 0x80)
+            --Start;
+        std::size_t End = Start;
+        if (!IsUnicodeWhiteSpace(NextCodePoint(AText, End)))
+            break;
+        AText.remove_suffix(AText.size() - Start);
+    }
+    return AText;
+}
+
+void TUtf8Checker::Check(std::string_view APiece)
+{
+    // An unfinished sequence from the last piece is checked together with this one.
+    std::string Joined;
+    std::string_view Bytes = APiece;
+    std::size_t Start = FOffset;
+    if (!FCarry.empty()) {
+        Joined = FCarry;
+        Joined.append(APiece);
+        Bytes = Joined;
+        Start -= FCarry.size();
+        FCarry.clear();
+    }
+    FOffset += APiece.size();
+    const std::size_t Complete = CompleteUtf8Prefix(Bytes);
+    FCarry.assign(Bytes.substr(Complete));
+    Bytes = Bytes.substr(0, Complete);
+    const std::size_t Bad = FindInvalidUtf8(Bytes);
+    if (Bad != std::string_view::npos)
+        ThrowInvalidUtf8(Bytes[Bad], Start + Bad + 1);
+    FBlank = FBlank && FCarry.empty() && IsBlank(Bytes);
+}
+
+void TUtf8Checker::Finish()
+{
+    if (!FCarry.empty())
+        ThrowInvalidUtf8(FCarry.front(), FOffset - FCarry.size() + 1);
+}

@@ -1,0 +1,61 @@
+// Text helpers: blank, trimmed and case rules, strict UTF-8, Unicode white space.
+// Text is held as UTF-8; rules that count characters count UTF-16 code units.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True when nothing remains after removing every character of code 32 or below at both ends.
+bool IsBlank(std::string_view AText);
+
+// Removes every character of code 32 or below at both ends.
+std::string Trim(std::string_view AText);
+std::string_view TrimView(std::string_view AText);
+
+// Equal length and equal once a-z are taken for A-Z; every other character must match.
+bool SameText(std::string_view A, std::string_view B);
+
+// Replaces A-Z by a-z; every other character stays.
+std::string LowerAscii(std::string_view AText);
+
+// Offset of the first byte that breaks strict UTF-8 (overlong forms, surrogates,
+// code points above U+10FFFF, a sequence cut off at the end) or is a NUL, which no text
+// of the program may hold; npos when valid.
+std::size_t FindInvalidUtf8(std::string_view ABytes);
+
+// Returns ABytes without a leading EF BB BF; throws EEncodingError unless the rest is strict
+// UTF-8 without a NUL byte.
+std::string_view DecodeUtf8Strict(std::string_view ABytes);
+
+// The code point that starts at APos of valid UTF-8 text; APos moves past it. A sequence
+// cut off at the end gives U+FFFD.
+char32_t NextCodePoint(std::string_view AText, std::size_t& APos);
+
+// UTF-8 to UTF-16 code units and back. The input must be valid.
+std::u16string Utf8ToUtf16(std::string_view AText);
+std::string Utf16ToUtf8(std::u16string_view AText);
+
+// Control white space, U+0085 and the separators (Zs, Zl, Zp) of Unicode.
+bool IsUnicodeWhiteSpace(char32_t C);
+
+// AText without Unicode white space at both ends.
+std::string_view TrimUnicodeWhiteSpace(std::string_view AText);
+
+// Checks UTF-8 that arrives in pieces as DecodeUtf8Strict checks a whole text: the first
+// invalid byte throws EEncodingError with its number in the whole input.
+class TUtf8Checker {
+public:
+    // The input began with EF BB BF, which the caller took off: byte numbers count it.
+    void SkippedByteOrderMark() { FOffset += 3; }
+    // Checks the next piece of the text; a sequence it leaves unfinished waits for the next.
+    void Check(std::string_view APiece);
+    // The text has ended: a sequence cut off there is invalid.
+    void Finish();
+    // True while every byte of the text so far was of code 32 or below.
+    bool Blank() const { return FBlank; }
+
+private:
+    std::size_t FOffset = 0; // bytes of the input before the next piece
+    std::string FCarry; // an unfinished sequence at the end of the last piece
+    bool FBlank = true;
+};

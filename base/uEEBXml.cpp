@@ -1,0 +1,487 @@
+#include "uEEBXml.h"
+
+#include "uEEBFiles.h"
+#include "uEEBText.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+namespace {
+
+const char* AsChars(const xmlChar* AText) { return reinterpret_cast<const char*>(AText); }
+
+// Nothing is ever fetched while parsing: every external resource resolves to nothing.
+xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr)
+{
+    return nullptr;
+}
+
+void InitXmlOnce()
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(RefuseExternalEntity);
+    });
+}
+
+// The next node after ANode in document order within ARoot's subtree, or nullptr.
+xmlNode* NextInTree(xmlNode* ANode, const xmlNode* ARoot, bool ADescend)
+{
+    if (ADescend && ANode->children && ANode->type != XML_ENTITY_REF_NODE)
+        return ANode->children;
+    while (ANode != ARoot) {
+        if (ANode->next)
+            return ANode->next;
+        ANode = ANode->parent;
+    }
+    return nullptr;
+}
+
+// Text nodes lose white space at both ends; emptied ones go. CDATA stays as it is.
+void StripWhiteSpace(xmlNode* ARoot)
+{
+    xmlNode* Node = ARoot;
+    while (Node) {
+        if (Node->type != XML_TEXT_NODE) {
+            Node = NextInTree(Node, ARoot, true);
+            continue;
+        }
+        const std::string_view Content = Node->content ? AsChars(Node->content) : "";
+        const std::string_view Trimmed = TrimUnicodeWhiteSpace(Content);
+        xmlNode* Next = NextInTree(Node, ARoot, false);
+        if (Trimmed.empty()) {
+            xmlUnlinkNode(Node);
+            xmlFreeNode(Node);
+        } else if (Trimmed.size() != Content.size()) {
+            const std::string Copy(Trimmed);
+            xmlNodeSetContent(Node, reinterpret_cast<const xmlChar*>(Copy.c_str()));
+        }
+        Node = Next;
+    }
+}
+
+// What libxml2 reports during one parse. Its reports go here, never to stderr: the handlers
+// are per thread in libxml2 and are put back when the parse ends.
+class TParseReport {
+public:
+    TParseReport()
+        : FStructured(xmlStructuredError)
+        , FStructuredContext(xmlStructuredErrorContext)
+        , FGeneric(xmlGenericError)
+        , FGenericContext(xmlGenericErrorContext)
+    {
+        xmlSetStructuredErrorFunc(this, Collect);
+        xmlSetGenericErrorFunc(this, Ignore);
+    }
+    ~TParseReport()
+    {
+        xmlSetStructuredErrorFunc(FStructuredContext, FStructured);
+        xmlSetGenericErrorFunc(FGenericContext, FGeneric);
+    }
+    TParseReport(const TParseReport&) = delete;
+    TParseReport& operator=(const TParseReport&) = delete;
+
+    // The parse met a document type declaration and was stopped there.
+    bool Doctype = false;
+    // The first error that can end a parse. Later errors are often only its echo ("Extra
+    // content at the end" after a text node over the size limit, for example).
+    bool HasError = false;
+    int Code = 0;
+    int Line = 0;
+    int Column = 0;
+    std::string Message;
+
+private:
+    static void Collect(void* AContext, xmlErrorPtr AError)
+    {
+        auto* Self = static_cast<TParseReport*>(AContext);
+        // Namespace complaints never end a parse: undeclared prefixes are read as written.
+        if (Self->HasError || !AError || AError->level < XML_ERR_ERROR
+            || AError->domain == XML_FROM_NAMESPACE)
+            return;
+        Self->HasError = true;
+        Self->Code = AError->code;
+        Self->Line = AError->line;
+        Self->Column = AError->int2;
+        Self->Message = AError->message ? AError->message : "";
+    }
+    static void Ignore(void*, const char*, ...) { }
+
+    xmlStructuredErrorFunc FStructured;
+    void* FStructuredContext;
+    xmlGenericErrorFunc FGeneric;
+    void* FGenericContext;
+};
+
+// libxml2 context freed on every path.
+struct TCtxtFree {
+    void operator()(xmlParserCtxt* ACtxt) const { xmlFreeParserCtxt(ACtxt); }
+};
+using TCtxtPtr = std::unique_ptr<xmlParserCtxt, TCtxtFree>;
+
+// One parse: what libxml2 reports, the source and what failed in it, and the attribute filter.
+struct TParse {
+    TParseReport Report;
+    TXmlSource& Source;
+    std::exception_ptr SourceError;
+    const std::function<bool(std::string_view)>& KeepAttributesWithin;
+    startElementNsSAX2Func StartElement = nullptr;
+    endElementNsSAX2Func EndElement = nullptr;
+    int Depth = 0;
+    int KeptFrom = 0; // depth of the element that keeps attributes below it; 0 for none
+
+    // libxml2 pulls the bytes; an exception must not cross its C frames, so it waits here.
+    static int Read(void* AContext, char* ABuffer, int ALen)
+    {
+        auto* Self = static_cast<TParse*>(AContext);
+        try {
+            return static_cast<int>(Self->Source.Read(ABuffer, static_cast<std::size_t>(ALen)));
+        } catch (...) {
+            Self->SourceError = std::current_exception();
+            return -1;
+        }
+    }
+
+    static void StartElementFiltered(void* AContext, const xmlChar* ALocalName,
+        const xmlChar* APrefix, const xmlChar* AUri, int ANamespaces,
+        const xmlChar** ANamespaceList, int AAttributes, int ADefaulted,
+        const xmlChar** AAttributeList)
+    {
+        auto* Self = static_cast<TParse*>(static_cast<xmlParserCtxt*>(AContext)->_private);
+        ++Self->Depth;
+        if (Self->KeptFrom == 0 && Self->KeepAttributesWithin(AsChars(ALocalName)))
+            Self->KeptFrom = Self->Depth;
+        const bool Keep = Self->KeptFrom != 0;
+        Self->StartElement(AContext, ALocalName, APrefix, AUri, ANamespaces, ANamespaceList,
+            Keep ? AAttributes : 0, Keep ? ADefaulted : 0, AAttributeList);
+    }
+
+    static void EndElementFiltered(
+        void* AContext, const xmlChar* ALocalName, const xmlChar* APrefix, const xmlChar* AUri)
+    {
+        auto* Self = static_cast<TParse*>(static_cast<xmlParserCtxt*>(AContext)->_private);
+        if (Self->KeptFrom == Self->Depth)
+            Self->KeptFrom = 0;
+        --Self->Depth;
+        Self->EndElement(AContext, ALocalName, APrefix, AUri);
+    }
+};
+
+// XJustiz messages carry no document type declaration, and one could declare entities that
+// grow a small file into a huge value: the parse stops at its name, before any of it is read.
+void StopAtDoctype(void* AContext, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* Ctxt = static_cast<xmlParserCtxt*>(AContext);
+    static_cast<TParse*>(Ctxt->_private)->Report.Doctype = true;
+    xmlStopParser(Ctxt);
+}
+
+// German causes for libxml2's errors, by error code.
+struct TParseCause {
+    int Code;
+    const char* Text;
+};
+constexpr TParseCause ParseCauses[] = {
+    { XML_ERR_DOCUMENT_EMPTY, "Es wurde ein Start-Tag erwartet, aber kein „<“ gefunden" },
+    { XML_ERR_LT_REQUIRED, "Es wurde ein Start-Tag erwartet, aber kein „<“ gefunden" },
+    { XML_ERR_DOCUMENT_END, "Nach dem Ende des Wurzelelements folgt weiterer Inhalt" },
+    { XML_ERR_GT_REQUIRED, "Ein Tag wird nicht mit „>“ geschlossen" },
+    { XML_ERR_LTSLASH_REQUIRED, "Es wurde ein End-Tag „</…>“ erwartet" },
+    { XML_ERR_TAG_NAME_MISMATCH, "Start-Tag und End-Tag eines Elements passen nicht zusammen" },
+    { XML_ERR_TAG_NOT_FINISHED, "Die Datei endet, bevor alle Elemente geschlossen sind" },
+    { XML_ERR_INVALID_CHAR, "Die Datei enthält ein Zeichen, das in XML nicht erlaubt ist" },
+    { XML_ERR_INVALID_CHARREF, "Ein Zeichenverweis „&#…;“ ist ungültig" },
+    { XML_ERR_INVALID_HEX_CHARREF, "Ein Zeichenverweis „&#x…;“ ist ungültig" },
+    { XML_ERR_INVALID_DEC_CHARREF, "Ein Zeichenverweis „&#…;“ ist ungültig" },
+    { XML_ERR_UNDECLARED_ENTITY,
+        "Die Datei verweist auf eine unbekannte Entität; bekannt sind nur &amp; &lt; &gt; "
+        "&quot; und &apos;" },
+    { XML_ERR_ENTITYREF_SEMICOL_MISSING, "Nach einem Verweis „&…“ fehlt das „;“" },
+    { XML_ERR_LT_IN_ATTRIBUTE, "Ein Attributwert enthält ein „<“" },
+    { XML_ERR_ATTRIBUTE_NOT_STARTED, "Ein Attributwert steht nicht in Anführungszeichen" },
+    { XML_ERR_ATTRIBUTE_NOT_FINISHED, "Ein Attributwert wird nicht abgeschlossen" },
+    { XML_ERR_ATTRIBUTE_WITHOUT_VALUE, "Ein Attribut hat keinen Wert" },
+    { XML_ERR_ATTRIBUTE_REDEFINED, "Ein Element trägt dasselbe Attribut zweimal" },
+    { XML_ERR_SPACE_REQUIRED, "Ein Tag oder die XML-Deklaration ist fehlerhaft aufgebaut" },
+    { XML_ERR_NAME_REQUIRED, "Hier fehlt ein gültiger Name, zum Beispiel nach „<“ oder „&“" },
+    // A late "<?xml …?>" or a processing instruction named "XML" in any case.
+    { XML_ERR_RESERVED_XML_NAME,
+        "Der Name „xml“ ist der XML-Deklaration am Anfang der Datei vorbehalten" },
+    { XML_ERR_EQUAL_REQUIRED, "Hier fehlt ein „=“" },
+    { XML_ERR_XMLDECL_NOT_FINISHED, "Die XML-Deklaration ist fehlerhaft" },
+    { XML_ERR_VERSION_MISSING, "Die XML-Deklaration ist fehlerhaft" },
+    { XML_ERR_UNKNOWN_VERSION, "Die XML-Deklaration nennt eine unbekannte XML-Version" },
+    { XML_ERR_STANDALONE_VALUE, "Die XML-Deklaration ist fehlerhaft" },
+    { XML_ERR_STRING_NOT_STARTED, "Die XML-Deklaration ist fehlerhaft" },
+    { XML_ERR_STRING_NOT_CLOSED, "Die XML-Deklaration ist fehlerhaft" },
+    { XML_ERR_ENCODING_NAME, "Die XML-Deklaration nennt keine gültige Zeichenkodierung" },
+    { XML_ERR_UNSUPPORTED_ENCODING, "Die XML-Deklaration nennt eine unbekannte Zeichenkodierung" },
+    { XML_ERR_INVALID_ENCODING,
+        "Die Datei passt nicht zu der Zeichenkodierung, die ihre XML-Deklaration nennt" },
+    { XML_I18N_CONV_FAILED,
+        "Die Datei enthält Bytes, die in der Zeichenkodierung ihrer XML-Deklaration ungültig "
+        "sind" },
+    { XML_ERR_HYPHEN_IN_COMMENT, "Ein Kommentar enthält „--“" },
+    { XML_ERR_COMMENT_NOT_FINISHED, "Ein Kommentar wird nicht abgeschlossen" },
+    { XML_ERR_PI_NOT_FINISHED, "Eine Verarbeitungsanweisung „<?…?>“ wird nicht abgeschlossen" },
+    { XML_ERR_CDATA_NOT_FINISHED, "Ein CDATA-Abschnitt wird nicht abgeschlossen" },
+    { XML_ERR_MISPLACED_CDATA_END, "Der Text enthält „]]>“ außerhalb eines CDATA-Abschnitts" },
+};
+
+// libxml2 reports its size limits under the code of the construct it was reading.
+bool IsSizeLimit(std::string_view AMessage)
+{
+    return AMessage.find("too big") != std::string_view::npos
+        || AMessage.find("too long") != std::string_view::npos
+        || AMessage.find("huge") != std::string_view::npos
+        || AMessage.find("Huge") != std::string_view::npos;
+}
+
+[[noreturn]] void ThrowParseError(const TParseReport& AReport)
+{
+    if (!AReport.HasError)
+        throw EXMLParseError("Die Datei ist kein wohlgeformtes XML.");
+    std::string Where;
+    if (AReport.Line > 0)
+        Where = " (Zeile " + std::to_string(AReport.Line) + ", Spalte "
+            + std::to_string(AReport.Column) + ")";
+    const std::string_view Message = AReport.Message;
+    if (AReport.Code == XML_ERR_INTERNAL_ERROR && Message.starts_with("Excessive depth"))
+        throw EXMLParseError(
+            "Die Datei ist kein wohlgeformtes XML: Die Elemente sind zu tief verschachtelt"
+            + Where);
+    // Limits are no fault of the XML; the text says which one was met.
+    const std::string Limit = "Die Datei kann nicht verarbeitet werden: ";
+    if (AReport.Code == XML_ERR_NAME_TOO_LONG)
+        throw EXMLParseError(Limit + "Ein Name darin ist länger als 50.000 Zeichen" + Where);
+    if (IsSizeLimit(Message))
+        throw EXMLParseError(Limit + "Ein Text oder Wert darin ist länger als 10 MB" + Where);
+    if (AReport.Code == XML_ERR_NO_MEMORY)
+        throw EXMLParseError(Limit + "Der Arbeitsspeicher reicht nicht aus" + Where);
+    for (const TParseCause& Cause : ParseCauses)
+        if (Cause.Code == AReport.Code)
+            throw EXMLParseError(
+                std::string("Die Datei ist kein wohlgeformtes XML: ") + Cause.Text + Where);
+    // Rare errors keep libxml2's own words, after a German sentence that says what failed.
+    std::string Detail;
+    for (const char C : Message)
+        Detail += C == '\n' ? ' ' : C;
+    while (!Detail.empty() && Detail.back() == ' ')
+        Detail.pop_back();
+    throw EXMLParseError("Die Datei ist kein wohlgeformtes XML" + Where
+        + (Detail.empty() ? std::string() : " (" + Detail + ")"));
+}
+
+// No network, no DTD loading, no entity substitution; errors are taken from the report
+// instead of being printed. Compact nodes and dropping blank-only text at parse time
+// only save memory: the white-space pass drops every such node anyway.
+constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING
+    | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
+
+// Delivers text held in memory.
+class TMemorySource final : public TXmlSource {
+public:
+    explicit TMemorySource(std::string_view AText)
+        : FRest(AText)
+    {
+    }
+    std::size_t Read(char* ABuffer, std::size_t ALength) override
+    {
+        const std::size_t N = std::min(FRest.size(), ALength);
+        std::memcpy(ABuffer, FRest.data(), N);
+        FRest.remove_prefix(N);
+        return N;
+    }
+
+private:
+    std::string_view FRest;
+};
+
+class TFileSource final : public TXmlSource {
+public:
+    explicit TFileSource(TInputFile& AFile)
+        : FFile(AFile)
+    {
+    }
+    std::size_t Read(char* ABuffer, std::size_t ALength) override
+    {
+        return FFile.Read(ABuffer, ALength);
+    }
+
+private:
+    TInputFile& FFile;
+};
+
+} // namespace
+
+TXmlDocument::TXmlDocument(_xmlDoc* ADoc)
+    : FDoc(ADoc)
+{
+}
+
+void TXmlDocument::TFree::operator()(_xmlDoc* ADoc) const { xmlFreeDoc(ADoc); }
+
+TXmlNode TXmlDocument::DocumentElement() const
+{
+    return FDoc ? xmlDocGetRootElement(FDoc.get()) : nullptr;
+}
+
+TXmlDocument ParseXml(TXmlSource& ASource, const TXmlParseOptions& AOptions)
+{
+    InitXmlOnce();
+    TParse Parse { {}, ASource, nullptr, AOptions.KeepAttributesWithin };
+    TCtxtPtr Ctxt(xmlNewParserCtxt());
+    if (!Ctxt || !Ctxt->sax)
+        throw std::bad_alloc();
+    Ctxt->_private = &Parse;
+    Ctxt->sax->internalSubset = StopAtDoctype;
+    if (AOptions.KeepAttributesWithin) {
+        Parse.StartElement = Ctxt->sax->startElementNs;
+        Parse.EndElement = Ctxt->sax->endElementNs;
+        Ctxt->sax->startElementNs = TParse::StartElementFiltered;
+        Ctxt->sax->endElementNs = TParse::EndElementFiltered;
+    }
+    xmlDoc* Raw = xmlCtxtReadIO(Ctxt.get(), TParse::Read, nullptr, &Parse, nullptr,
+        AOptions.Utf8 ? "UTF-8" : nullptr,
+        ParseOptions | (AOptions.Utf8 ? XML_PARSE_IGNORE_ENC : 0));
+    TXmlDocument Doc(Raw);
+    if (Parse.SourceError)
+        std::rethrow_exception(Parse.SourceError);
+    if (Parse.Report.Doctype)
+        throw EXMLParseError("Die Datei enthält eine Dokumenttypdeklaration (<!DOCTYPE …>). "
+                             "XJustiz-Dateien haben keine; sie wird nicht verarbeitet.");
+    if (!Raw || !Ctxt->wellFormed)
+        ThrowParseError(Parse.Report);
+    if (xmlNode* Root = xmlDocGetRootElement(Raw))
+        StripWhiteSpace(Root);
+    return Doc;
+}
+
+TXmlDocument ParseXmlText(std::string_view AUtf8Text)
+{
+    TMemorySource Source(AUtf8Text);
+    return ParseXml(Source, { .Utf8 = true, .KeepAttributesWithin = {} });
+}
+
+TXmlDocument ParseXmlFile(const std::string& AFileName)
+{
+    TInputFile File;
+    switch (File.Open(AFileName, UINTMAX_MAX)) {
+    case roRead: break;
+    case roMissing:
+        throw EFileError("Die Datei kann nicht geöffnet werden: " + AFileName + " ("
+            + SystemErrorText(ENOENT) + ")");
+    case roNotAFile:
+    case roTooLarge:
+        throw EFileError("Die Datei kann nicht geöffnet werden: " + AFileName + " (keine Datei)");
+    }
+    TFileSource Source(File);
+    return ParseXml(Source, {});
+}
+
+bool IsElement(TXmlNode ANode) { return ANode && ANode->type == XML_ELEMENT_NODE; }
+
+TXmlNode ParentNode(TXmlNode ANode) { return ANode ? ANode->parent : nullptr; }
+
+TXmlNode FirstChildNode(TXmlNode ANode) { return ANode ? ANode->children : nullptr; }
+
+TXmlNode NextSiblingNode(TXmlNode ANode) { return ANode ? ANode->next : nullptr; }
+
+TXmlNode FirstElementChild(TXmlNode ANode)
+{
+    TXmlNode Child = FirstChildNode(ANode);
+    while (Child && !IsElement(Child))
+        Child = Child->next;
+    return Child;
+}
+
+TXmlNode NextElementSibling(TXmlNode ANode)
+{
+    TXmlNode Sibling = NextSiblingNode(ANode);
+    while (Sibling && !IsElement(Sibling))
+        Sibling = Sibling->next;
+    return Sibling;
+}
+
+TXmlNode NextElementInTree(TXmlNode ANode, TXmlNode ARoot, bool ADescend)
+{
+    if (!ANode)
+        return nullptr;
+    if (ADescend)
+        if (TXmlNode Child = FirstElementChild(ANode))
+            return Child;
+    while (ANode != ARoot) {
+        if (TXmlNode Sibling = NextElementSibling(ANode))
+            return Sibling;
+        ANode = ANode->parent;
+    }
+    return nullptr;
+}
+
+std::string_view NameOf(TXmlNode ANode) { return ANode && ANode->name ? AsChars(ANode->name) : ""; }
+
+std::string_view PrefixOf(TXmlNode ANode)
+{
+    return ANode && ANode->ns && ANode->ns->prefix ? AsChars(ANode->ns->prefix) : "";
+}
+
+std::string_view NamespaceOf(TXmlNode ANode)
+{
+    return ANode && ANode->ns && ANode->ns->href ? AsChars(ANode->ns->href) : "";
+}
+
+std::string QualifiedNameOf(TXmlNode ANode)
+{
+    const std::string_view Prefix = PrefixOf(ANode);
+    std::string Name;
+    if (!Prefix.empty()) {
+        Name = Prefix;
+        Name += ':';
+    }
+    Name += NameOf(ANode);
+    return Name;
+}
+
+std::string ElementText(TXmlNode ANode) { return std::string(ElementTextView(ANode)); }
+
+std::string_view ElementTextView(TXmlNode ANode)
+{
+    if (!ANode || !ANode->children)
+        return {};
+    const xmlNode* Child = ANode->children;
+    if (Child == ANode->last
+        && (Child->type == XML_TEXT_NODE || Child->type == XML_CDATA_SECTION_NODE))
+        return Child->content ? AsChars(Child->content) : "";
+    throw EXMLDocError(
+        "Element \"" + QualifiedNameOf(ANode) + "\" does not contain a single text node");
+}
+
+std::optional<std::string> AttributeValue(TXmlNode ANode, const char* AName)
+{
+    if (!ANode)
+        return std::nullopt;
+    for (const xmlAttr* Attr = ANode->properties; Attr; Attr = Attr->next) {
+        if (Attr->ns || std::string_view(AsChars(Attr->name)) != AName)
+            continue;
+        // A value without entity references is one text node: no copy of libxml2's needed.
+        const xmlNode* Child = Attr->children;
+        if (!Child)
+            return std::string();
+        if (!Child->next && Child->type == XML_TEXT_NODE)
+            return std::string(Child->content ? AsChars(Child->content) : "");
+        xmlChar* Value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(Attr));
+        std::string Result = Value ? AsChars(Value) : "";
+        xmlFree(Value);
+        return Result;
+    }
+    return std::nullopt;
+}

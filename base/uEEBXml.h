@@ -1,0 +1,98 @@
+// The XML layer: safe libxml2 parsing behind a small RAII handle, German parse errors, the
+// element-text rule, and the few node operations the readers above need. libxml2 itself
+// stays inside this layer.
+#pragma once
+
+#include "uEEBTypes.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct _xmlDoc;
+struct _xmlNode;
+
+// A node of a parsed document, or nullptr for none.
+using TXmlNode = const _xmlNode*;
+
+// Owns one parsed document.
+class TXmlDocument {
+public:
+    explicit TXmlDocument(_xmlDoc* ADoc);
+    // The root element, or nullptr.
+    TXmlNode DocumentElement() const;
+
+private:
+    struct TFree {
+        void operator()(_xmlDoc* ADoc) const;
+    };
+    std::unique_ptr<_xmlDoc, TFree> FDoc;
+};
+
+// Where a parse takes its bytes from, piece by piece.
+class TXmlSource {
+public:
+    virtual ~TXmlSource() = default;
+    // Up to ALength bytes into ABuffer, 0 at the end. An exception ends the parse and leaves
+    // ParseXml unchanged.
+    virtual std::size_t Read(char* ABuffer, std::size_t ALength) = 0;
+};
+
+struct TXmlParseOptions {
+    // Read the text as UTF-8, whatever its XML declaration names.
+    bool Utf8 = false;
+    // When set, attributes are kept only on the elements at or below an element whose name
+    // (as parsed: without a declared prefix) it accepts; all others are dropped as they are
+    // read, which saves memory on large files.
+    std::function<bool(std::string_view)> KeepAttributesWithin;
+};
+
+// Parses what ASource delivers. No validation, no network, no DTD or external entity loading,
+// no entity substitution; a document type declaration is refused before any of it is read.
+// CDATA, comments and processing instructions stay nodes. Each text node is then trimmed of
+// Unicode white space at both ends and dropped when emptied; CDATA is left alone. Nesting
+// beyond the parser's depth limit, and a value over its size limit (10 MB), are parse errors.
+// libxml2 prints nothing. Throws EXMLParseError with a German cause, line and column.
+TXmlDocument ParseXml(TXmlSource& ASource, const TXmlParseOptions& AOptions);
+
+// ParseXml of UTF-8 text held in memory (any encoding declaration is ignored).
+TXmlDocument ParseXmlText(std::string_view AUtf8Text);
+
+// ParseXml of a file in the encoding it declares, read in pieces.
+// Throws EFileError when it cannot be read, EXMLParseError when it is not well-formed.
+TXmlDocument ParseXmlFile(const std::string& AFileName);
+
+// --- Nodes. Every function takes nullptr and then gives nullptr, "" or false.
+
+bool IsElement(TXmlNode ANode);
+TXmlNode ParentNode(TXmlNode ANode);
+// The first child node of any kind, and the next sibling of any kind.
+TXmlNode FirstChildNode(TXmlNode ANode);
+TXmlNode NextSiblingNode(TXmlNode ANode);
+// The first child element, and the next sibling element.
+TXmlNode FirstElementChild(TXmlNode ANode);
+TXmlNode NextElementSibling(TXmlNode ANode);
+// The next element after ANode in document order that lies within ARoot's subtree; with
+// ADescend false, ANode's own children are passed over.
+TXmlNode NextElementInTree(TXmlNode ANode, TXmlNode ARoot, bool ADescend = true);
+
+// The element's name as parsed: without a declared namespace prefix; an undeclared prefix
+// stays part of it ("x:name").
+std::string_view NameOf(TXmlNode ANode);
+// The declared namespace prefix, "" without one.
+std::string_view PrefixOf(TXmlNode ANode);
+// The namespace name (URI), "" for none.
+std::string_view NamespaceOf(TXmlNode ANode);
+// Qualified name as written: "prefix:name" or "name".
+std::string QualifiedNameOf(TXmlNode ANode);
+
+// The element's text: empty without children, the value of a single text or CDATA
+// child; anything else throws EXMLDocError naming the element's qualified name.
+std::string ElementText(TXmlNode ANode);
+// As ElementText, without a copy: valid while the document lives.
+std::string_view ElementTextView(TXmlNode ANode);
+
+// Value of the unprefixed attribute of exactly this name (case-sensitive), if present.
+std::optional<std::string> AttributeValue(TXmlNode ANode, const char* AName);
