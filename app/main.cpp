@@ -118,6 +118,15 @@ const QString InstructionText3 = QStringLiteral(
 const QString AboutText
     = QStringLiteral("Zemro eEB Edition\rVersion ") + QLatin1String(ZemroVersion);
 
+// Today's local date, read from the clock the way the service reads it.
+QDate Today()
+{
+    const std::chrono::year_month_day Day { std::chrono::floor<std::chrono::days>(
+        TEEBCreateOptions::Default().ReceiptDate) };
+    return { static_cast<int>(Day.year()), static_cast<int>(static_cast<unsigned>(Day.month())),
+        static_cast<int>(static_cast<unsigned>(Day.day())) };
+}
+
 // Characters of code 32 or below removed at both ends, as the service trims its values.
 QString TrimmedText(const QString& AText)
 {
@@ -305,7 +314,7 @@ void TMainForm::ConnectHandlers()
 
 void TMainForm::FormCreate()
 {
-    DateEdit1->setDate(QDate::currentDate());
+    DateEdit1->setDate(Today());
     InputPathLabel->clear();
     OutputPathLabel->clear();
     ReasonComboBox->setCurrentIndex(0);

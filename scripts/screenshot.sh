@@ -19,16 +19,8 @@ if [[ ${1-} != --on-display ]]; then
     title="Zemro eEB $version"
     # The display and the picture tools (xwd, xwdtopnm, pnmtopng), and what the window
     # itself needs to look as it should: its font and Qt's German texts.
-    packages=(xvfb xauth x11-utils x11-apps netpbm fonts-liberation2 qt6-translations-l10n)
-    missing=()
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-    done
-    if ((${#missing[@]})); then
-        echo "Installing: ${missing[*]}"
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
+    bash "$root/scripts/setup-debian.sh" xvfb xauth x11-utils x11-apps netpbm fonts-liberation2 \
+        qt6-translations-l10n
     mkdir -p "$(dirname "$out")"
     exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-display "$program" "$out" "$title"
 fi

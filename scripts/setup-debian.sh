@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need (run as root).
+# Installs the Debian 12 packages that building, running and testing need (run as root);
+# with package names as arguments, those instead. Installed ones are left alone.
 set -euo pipefail
-packages=(
+packages=("$@")
+((${#packages[@]})) || packages=(
     g++ cmake ninja-build pkg-config
     clang libclang-rt-14-dev
     libxml2-dev libxml2-utils libgtest-dev
