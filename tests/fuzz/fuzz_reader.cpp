@@ -2,6 +2,7 @@
 // program's errors; nothing else may escape, and nothing may crash.
 #include "fuzz_support.h"
 
+#include "uEEBReader.h"
 #include "uEEBService.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize)
