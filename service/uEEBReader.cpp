@@ -10,6 +10,15 @@
 
 namespace {
 
+// A name without one leading "absender." or "empfaenger." (ASCII case ignored).
+std::string_view WithoutPartnerWord(std::string_view AName)
+{
+    for (const std::string_view Word : { "absender.", "empfaenger." })
+        if (AName.size() >= Word.size() && SameText(AName.substr(0, Word.size()), Word))
+            return AName.substr(Word.size());
+    return AName;
+}
+
 // Local name without allocation; a view into the node's name.
 std::string_view LocalNameView(TXmlNode ANode)
 {
@@ -20,13 +29,7 @@ std::string_view LocalNameView(TXmlNode ANode)
         if (Colon != std::string_view::npos)
             Name.remove_prefix(Colon + 1);
     }
-    constexpr std::string_view Absender = "absender.", Empfaenger = "empfaenger.";
-    if (Name.size() >= Absender.size() && SameText(Name.substr(0, Absender.size()), Absender))
-        Name.remove_prefix(Absender.size());
-    else if (Name.size() >= Empfaenger.size()
-        && SameText(Name.substr(0, Empfaenger.size()), Empfaenger))
-        Name.remove_prefix(Empfaenger.size());
-    return Name;
+    return WithoutPartnerWord(Name);
 }
 
 bool IsReportElement(std::string_view ALocalName)
@@ -308,13 +311,7 @@ private:
 // large message does without them.
 bool IsHeaderName(std::string_view AName)
 {
-    constexpr std::string_view Absender = "absender.", Empfaenger = "empfaenger.";
-    if (AName.size() > Absender.size() && SameText(AName.substr(0, Absender.size()), Absender))
-        AName.remove_prefix(Absender.size());
-    else if (AName.size() > Empfaenger.size()
-        && SameText(AName.substr(0, Empfaenger.size()), Empfaenger))
-        AName.remove_prefix(Empfaenger.size());
-    return SameText(AName, "nachrichtenkopf");
+    return SameText(WithoutPartnerWord(AName), "nachrichtenkopf");
 }
 
 // The checks come in the order of reading the whole file first: its size, its encoding, blank
