@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -330,6 +331,23 @@ TReadOutcome TInputFile::Open(const std::string& AFileName, std::uintmax_t AMaxB
 }
 
 std::size_t TInputFile::Read(char* ABuffer, std::size_t ALength)
+{
+    constexpr std::size_t BufferSize = 1 << 16;
+    if (FBufferPos == FBufferEnd) {
+        // A large read needs no buffer; a small one refills it.
+        if (ALength >= BufferSize)
+            return ReadFile(ABuffer, ALength);
+        FBuffer.resize(BufferSize);
+        FBufferPos = 0;
+        FBufferEnd = ReadFile(FBuffer.data(), FBuffer.size());
+    }
+    const std::size_t N = std::min(ALength, FBufferEnd - FBufferPos);
+    std::memcpy(ABuffer, FBuffer.data() + FBufferPos, N);
+    FBufferPos += N;
+    return N;
+}
+
+std::size_t TInputFile::ReadFile(char* ABuffer, std::size_t ALength)
 {
     if (FTooLarge)
         return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The German reason for a system error number, as file errors show it; "Systemfehler <n>"
 // for a number without a text of its own.
@@ -29,7 +30,8 @@ enum TReadOutcome : std::uint8_t { roRead, roMissing, roNotAFile, roTooLarge };
 TReadOutcome ReadRegularFile(
     const std::string& AFileName, std::size_t AMaxBytes, std::string& ABytes);
 
-// A regular file read in pieces, so that no copy of the whole of it is ever held.
+// A regular file read in pieces, so that no copy of the whole of it is ever held. Small reads
+// are served from a buffer of its own.
 class TInputFile {
 public:
     TInputFile() = default;
@@ -46,10 +48,15 @@ public:
     bool TooLarge() const { return FTooLarge; }
 
 private:
+    // Reads from the file itself into ABuffer, minding the bound.
+    std::size_t ReadFile(char* ABuffer, std::size_t ALength);
+
     int FFd = -1;
     std::string FFileName;
     std::uintmax_t FLeft = 0; // bytes that may still be read, one past the bound
     bool FTooLarge = false;
+    std::vector<char> FBuffer;
+    std::size_t FBufferPos = 0, FBufferEnd = 0;
 };
 
 // True for an existing regular file (symbolic links followed; a folder is no file).
