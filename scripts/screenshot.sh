@@ -32,20 +32,10 @@ QT_QPA_PLATFORM=xcb "$program" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
-for _ in $(seq 1 200); do
-    if xwininfo -name "$title" 2>/dev/null | grep -q "Map State: IsViewable"; then
-        # Shown is not yet painted.
-        sleep 1
-        xwd -silent -name "$title" | xwdtopnm -quiet | pnmtopng -quiet >"$out.part"
-        mv "$out.part" "$out"
-        echo "stored $out"
-        exit 0
-    fi
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the program ended before its window was shown" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-echo "no window \"$title\" within 20 s" >&2
-exit 1
+. "$(dirname "$0")/wait-for-window.sh"
+wait_for_window "$pid" "$title"
+# Shown is not yet painted.
+sleep 1
+xwd -silent -name "$title" | xwdtopnm -quiet | pnmtopng -quiet >"$out.part"
+mv "$out.part" "$out"
+echo "stored $out"

@@ -13,22 +13,12 @@ title=$3
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
-for _ in $(seq 1 200); do
-    if xwininfo -name "$title" 2>/dev/null | grep -q "Map State: IsViewable"; then
-        # Desktops show the UTF-8 name, and Qt may append to it; it must read exactly so.
-        net_name=$(xprop -name "$title" _NET_WM_NAME)
-        if [[ $net_name != "_NET_WM_NAME(UTF8_STRING) = \"$title\"" ]]; then
-            echo "the desktop shows the window as: $net_name" >&2
-            exit 1
-        fi
-        echo "window \"$title\" is shown"
-        exit 0
-    fi
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the program ended before its window was shown" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-echo "no window \"$title\" within 20 s" >&2
-exit 1
+. "$(dirname "$0")/../../scripts/wait-for-window.sh"
+wait_for_window "$pid" "$title"
+# Desktops show the UTF-8 name, and Qt may append to it; it must read exactly so.
+net_name=$(xprop -name "$title" _NET_WM_NAME)
+if [[ $net_name != "_NET_WM_NAME(UTF8_STRING) = \"$title\"" ]]; then
+    echo "the desktop shows the window as: $net_name" >&2
+    exit 1
+fi
+echo "window \"$title\" is shown"
