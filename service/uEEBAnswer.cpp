@@ -8,12 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <iterator>
-#include <span>
 #include <sys/random.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
