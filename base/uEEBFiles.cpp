@@ -1,5 +1,7 @@
 #include "uEEBFiles.h"
 
+#include "uEEBText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -196,12 +198,16 @@ private:
     {
         const std::string Folder = OpenableFolder(FFolder);
 #ifdef O_TMPFILE
-        // Without a name, a temporary file vanishes with the process, however it ends.
-        FFd = TFd(::open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-        if (FFd.Get() >= 0)
-            return;
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            Fail(errno);
+        // Without a name, a temporary file vanishes with the process, however it ends. It gets
+        // its name at the end through /proc, so it is used only where /proc is there.
+        static const bool CanName = ::access("/proc/self/fd", X_OK) == 0;
+        if (CanName) {
+            FFd = TFd(::open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+            if (FFd.Get() >= 0)
+                return;
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                Fail(errno);
+        }
 #endif
         // File systems without unnamed files get a named one.
         for (int Attempt = 0; Attempt < 100; ++Attempt) {
@@ -411,9 +417,18 @@ bool SameTargetFile(const std::string& AFirst, const std::string& ASecond)
     const std::string Second = ResolveLinks(ASecond);
     struct stat A {
     }, B {};
-    if (::stat(First.c_str(), &A) == 0 && ::stat(Second.c_str(), &B) == 0)
+    const bool FirstExists = ::stat(First.c_str(), &A) == 0;
+    const bool SecondExists = ::stat(Second.c_str(), &B) == 0;
+    if (FirstExists && SecondExists)
         return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
-    return ComparablePath(First) == ComparablePath(Second);
+    const std::string FirstPath = ComparablePath(First);
+    const std::string SecondPath = ComparablePath(Second);
+    if (FirstPath == SecondPath)
+        return true;
+    // Where neither exists yet, names that differ in case only are taken for one file: many
+    // folders ignore case (macOS's usual disks, FAT drives, network shares).
+    return !FirstExists && !SecondExists
+        && FolderPartOf(FirstPath) == FolderPartOf(SecondPath) && SameText(FirstPath, SecondPath);
 }
 
 void ForceDirectoriesOf(const std::string& AFileName)

@@ -136,6 +136,13 @@ TEST(AnswerOnDisk, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
                 return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
             },
             SameFile, {} },
+        // On a folder that ignores case these two names are one file.
+        { "new answer and PDF differ in case only",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                return Answer(D, "in.xml", "antwort.PDF", "antwort.pdf");
+            },
+            SameFile, {} },
         // An existing PDF beside a new answer: the window asks; the service writes both.
         { "existing PDF beside a new answer",
             [&](const TTempDir& D) {
