@@ -427,8 +427,8 @@ bool SameTargetFile(const std::string& AFirst, const std::string& ASecond)
         return true;
     // Where neither exists yet, names that differ in case only are taken for one file: many
     // folders ignore case (macOS's usual disks, FAT drives, network shares).
-    return !FirstExists && !SecondExists
-        && FolderPartOf(FirstPath) == FolderPartOf(SecondPath) && SameText(FirstPath, SecondPath);
+    return !FirstExists && !SecondExists && FolderPartOf(FirstPath) == FolderPartOf(SecondPath)
+        && SameText(FirstPath, SecondPath);
 }
 
 void ForceDirectoriesOf(const std::string& AFileName)

@@ -1,6 +1,7 @@
 #include "uEEBXml.h"
 
 #include "uEEBFiles.h"
+#include "uEEBMarkupGuard.h"
 #include "uEEBText.h"
 
 #include <libxml/SAX2.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -134,6 +136,8 @@ struct TParse {
     TXmlSource& Source;
     std::exception_ptr SourceError;
     const std::function<bool(std::string_view)>& KeepAttributesWithin;
+    bool GuardMarkup = true;
+    TMarkupGuard Guard {};
     startElementNsSAX2Func StartElement = nullptr;
     endElementNsSAX2Func EndElement = nullptr;
     int Depth = 0;
@@ -144,7 +148,10 @@ struct TParse {
     {
         auto* Self = static_cast<TParse*>(AContext);
         try {
-            return static_cast<int>(Self->Source.Read(ABuffer, static_cast<std::size_t>(ALen)));
+            const std::size_t Got = Self->Source.Read(ABuffer, static_cast<std::size_t>(ALen));
+            if (Self->GuardMarkup)
+                Self->Guard.Check({ ABuffer, Got });
+            return static_cast<int>(Got);
         } catch (...) {
             Self->SourceError = std::current_exception();
             return -1;
@@ -338,7 +345,7 @@ TXmlNode TXmlDocument::DocumentElement() const
 TXmlDocument ParseXml(TXmlSource& ASource, const TXmlParseOptions& AOptions)
 {
     InitXmlOnce();
-    TParse Parse { {}, ASource, nullptr, AOptions.KeepAttributesWithin };
+    TParse Parse { {}, ASource, nullptr, AOptions.KeepAttributesWithin, AOptions.GuardMarkup };
     TCtxtPtr Ctxt(xmlNewParserCtxt());
     if (!Ctxt || !Ctxt->sax)
         throw std::bad_alloc();
@@ -369,7 +376,7 @@ TXmlDocument ParseXml(TXmlSource& ASource, const TXmlParseOptions& AOptions)
 TXmlDocument ParseXmlText(std::string_view AUtf8Text)
 {
     TMemorySource Source(AUtf8Text);
-    return ParseXml(Source, { .Utf8 = true, .KeepAttributesWithin = {} });
+    return ParseXml(Source, { .Utf8 = true, .GuardMarkup = true, .KeepAttributesWithin = {} });
 }
 
 TXmlDocument ParseXmlFile(const std::string& AFileName)
@@ -385,7 +392,8 @@ TXmlDocument ParseXmlFile(const std::string& AFileName)
         throw EFileError("Die Datei kann nicht geöffnet werden: " + AFileName + " (keine Datei)");
     }
     TFileSource Source(File);
-    return ParseXml(Source, {});
+    // Only the installed court list is read this way: the program's own data.
+    return ParseXml(Source, { .Utf8 = false, .GuardMarkup = false, .KeepAttributesWithin = {} });
 }
 
 bool IsElement(TXmlNode ANode) { return ANode && ANode->type == XML_ELEMENT_NODE; }

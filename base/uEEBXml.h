@@ -43,6 +43,10 @@ public:
 struct TXmlParseOptions {
     // Read the text as UTF-8, whatever its XML declaration names.
     bool Utf8 = false;
+    // Refuse markup whose parse time grows with the square of its size (more than 100
+    // attributes on one element, more than 100 namespace declarations in scope); for files
+    // from outside, which may be made to hold the program.
+    bool GuardMarkup = true;
     // When set, attributes are kept only on the elements at or below an element whose name
     // (as parsed: without a declared prefix) it accepts; all others are dropped as they are
     // read, which saves memory on large files.

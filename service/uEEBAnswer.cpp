@@ -169,6 +169,22 @@ std::string XmlValue(const std::string& AValue)
     return XmlEscape(AValue);
 }
 
+// In an attribute a parser reads a line feed or tab as a blank: they are written as
+// references, so the value arrives as it came in.
+std::string XmlAttributeValue(const std::string& AValue)
+{
+    std::string Result;
+    for (const char C : XmlValue(AValue)) {
+        if (C == '\n')
+            Result += "&#10;";
+        else if (C == '\t')
+            Result += "&#9;";
+        else
+            Result += C;
+    }
+    return Result;
+}
+
 void AppendLine(std::string& AOut, int AIndent, std::string_view AText)
 {
     AOut.append(static_cast<std::size_t>(AIndent), ' ');
@@ -324,7 +340,7 @@ void AppendPartnerXml(
     }
     const std::string Version = FixedVersion || IsBlank(APartner.ListVersionID)
         ? DefaultVersion
-        : XmlValue(APartner.ListVersionID);
+        : XmlAttributeValue(APartner.ListVersionID);
     ABuilder += AIndent + "<tns:" + Element + " listVersionID=\"" + Version + "\">\n";
     ABuilder += AIndent + "    <code>" + XmlValue(APartner.Value) + "</code>\n";
     ABuilder += AIndent + "</tns:" + Element + ">\n";

@@ -320,7 +320,8 @@ TXmlDocument ParseRequest(TInputFile& AFile)
 {
     TRequestSource Source(AFile);
     try {
-        TXmlDocument Doc = ParseXml(Source, { .Utf8 = true, .KeepAttributesWithin = IsHeaderName });
+        TXmlDocument Doc = ParseXml(
+            Source, { .Utf8 = true, .GuardMarkup = true, .KeepAttributesWithin = IsHeaderName });
         Source.CheckRest();
         if (AFile.TooLarge())
             ThrowTooLarge();

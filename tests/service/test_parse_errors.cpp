@@ -1,6 +1,7 @@
 // German causes for XML that cannot be read, and a parser that prints nothing.
 #include "support.h"
 
+#include "uEEBMarkupGuard.h"
 #include "uEEBText.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,65 @@ TEST(ParseErrors, GermanCauseWithLineAndColumn)
                 << C.Name << ": " << Got;
         else
             EXPECT_EQ(Got, C.Message) << C.Name;
+    }
+}
+
+// Markup whose cost in libxml2 grows with the square of its count is refused beyond what
+// XJustiz messages carry; the same characters in values, comments and CDATA count for nothing.
+TEST(ParseErrors, MarkupThatWouldTakeMinutesIsRefused)
+{
+    const auto Attributes = [](int ACount, const std::string& AName) {
+        std::string Text;
+        for (int I = 0; I < ACount; ++I)
+            Text += " " + AName + std::to_string(I) + "='u'";
+        return Text;
+    };
+    const std::string TooManyAttributes
+        = "Die Datei kann nicht verarbeitet werden: Ein Element darin trägt mehr als 100 "
+          "Attribute; XJustiz-Nachrichten haben nur wenige.";
+    const std::string TooManyNamespaces
+        = "Die Datei kann nicht verarbeitet werden: Darin gelten mehr als 100 "
+          "Namensraum-Deklarationen zugleich; XJustiz-Nachrichten haben nur wenige.";
+    const std::string Equals(150, '=');
+    struct Case {
+        const char* Name;
+        std::string Xml, Message;
+    };
+    const Case Cases[] = {
+        { "101 attributes", "<a" + Attributes(101, "b") + "/>", TooManyAttributes },
+        { "101 declarations on one element", "<a" + Attributes(101, "xmlns:p") + "/>",
+            TooManyAttributes },
+        { "declarations of ancestors add up",
+            "<a" + Attributes(60, "xmlns:p") + "><b" + Attributes(41, "xmlns:q") + "/></a>",
+            TooManyNamespaces },
+        { "blanks around = do not hide a declaration",
+            "<a" + Attributes(60, "xmlns:p") + "><b xmlns:q  \n =  'u'" + Attributes(40, "xmlns:r")
+                + "/></a>",
+            TooManyNamespaces },
+        { "100 attributes", "<a" + Attributes(100, "b") + "/>", "" },
+        { "declarations of siblings do not add up",
+            "<a><b" + Attributes(60, "xmlns:p") + "/><c" + Attributes(60, "xmlns:p") + "></c></a>",
+            "" },
+        { "= in a value, a comment, CDATA and a processing instruction",
+            "<a b='" + Equals + "' c=\"" + Equals + "\"><!-- " + Equals + " --><![CDATA[<x "
+                + Equals + ">]]><?p " + Equals + "?></a>",
+            "" },
+    };
+    // The parser hands the text over in pieces of any size: here one byte at a time, so that
+    // every name and every "/>" is split somewhere.
+    const auto PieceByPiece = [](const std::string& AXml) {
+        TMarkupGuard Guard;
+        try {
+            for (const char C : AXml)
+                Guard.Check({ &C, 1 });
+        } catch (const EXMLParseError& E) {
+            return std::string(E.what());
+        }
+        return std::string();
+    };
+    for (const Case& C : Cases) {
+        EXPECT_EQ(ParseMessage(C.Xml), C.Message) << C.Name;
+        EXPECT_EQ(PieceByPiece(C.Xml), C.Message) << C.Name << ", one byte at a time";
     }
 }
 

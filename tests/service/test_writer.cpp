@@ -200,6 +200,9 @@ TEST(Writer, PartnerLines)
         { "court, version kept with its blank", { epGericht, "X", "3.4 " },
             In + "<tns:gericht listVersionID=\"3.4 \">\n" + In + "    <code>X</code>\n" + In
                 + "</tns:gericht>\n" },
+        { "court, line feed and tab of the version kept", { epGericht, "X", "3\n4\t5" },
+            In + "<tns:gericht listVersionID=\"3&#10;4&#9;5\">\n" + In + "    <code>X</code>\n" + In
+                + "</tns:gericht>\n" },
         { "pension body", { epRvTraeger, "10", "" },
             In + "<tns:rvTraeger listVersionID=\"2.0\">\n" + In + "    <code>10</code>\n" + In
                 + "</tns:rvTraeger>\n" },
