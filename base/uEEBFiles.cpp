@@ -391,17 +391,26 @@ TReadOutcome ReadRegularFile(
     return roRead;
 }
 
-std::string ReadFileBytes(const std::string& AFileName)
+void TInputFile::OpenOrThrow(const std::string& AFileName)
 {
     constexpr const char* CannotOpen = "Die Datei kann nicht geöffnet werden";
-    std::string Bytes;
-    switch (ReadRegularFile(AFileName, Bytes.max_size() - 1, Bytes)) {
+    switch (Open(AFileName, UINTMAX_MAX)) {
     case roRead: break;
     case roMissing: ThrowFileError(CannotOpen, AFileName, ENOENT);
     case roNotAFile:
+    case roTooLarge: // no file is larger than the largest number
         throw EFileError(std::string(CannotOpen) + ": " + AFileName + " (keine Datei)");
-    case roTooLarge: ThrowFileError(CannotOpen, AFileName, EFBIG);
     }
+}
+
+std::string ReadFileBytes(const std::string& AFileName)
+{
+    TInputFile File;
+    File.OpenOrThrow(AFileName);
+    std::string Bytes;
+    char Buffer[1 << 16];
+    while (const std::size_t Got = File.Read(Buffer, sizeof Buffer))
+        Bytes.append(Buffer, Got);
     return Bytes;
 }
 

@@ -41,6 +41,9 @@ public:
 
     // Opens AFileName as ReadRegularFile does; roRead means it is open and may be read.
     TReadOutcome Open(const std::string& AFileName, std::uintmax_t AMaxBytes);
+    // Opens AFileName whatever its size; throws EFileError naming the path when there is no
+    // file or no regular file there, or it cannot be opened.
+    void OpenOrThrow(const std::string& AFileName);
     // Up to ALength bytes into ABuffer; 0 at the end, and also once more than the bound has
     // been read (TooLarge then tells). Throws EFileError.
     std::size_t Read(char* ABuffer, std::size_t ALength);

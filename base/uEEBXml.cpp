@@ -9,8 +9,6 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -382,15 +380,7 @@ TXmlDocument ParseXmlText(std::string_view AUtf8Text)
 TXmlDocument ParseXmlFile(const std::string& AFileName)
 {
     TInputFile File;
-    switch (File.Open(AFileName, UINTMAX_MAX)) {
-    case roRead: break;
-    case roMissing:
-        throw EFileError("Die Datei kann nicht geöffnet werden: " + AFileName + " ("
-            + SystemErrorText(ENOENT) + ")");
-    case roNotAFile:
-    case roTooLarge:
-        throw EFileError("Die Datei kann nicht geöffnet werden: " + AFileName + " (keine Datei)");
-    }
+    File.OpenOrThrow(AFileName);
     TFileSource Source(File);
     // Only the installed court list is read this way: the program's own data.
     return ParseXml(Source, { .Utf8 = false, .GuardMarkup = false, .KeepAttributesWithin = {} });
