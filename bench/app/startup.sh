@@ -6,4 +6,4 @@ rounds=${2:-30}
 cmake --build "$build" --target bench_app_startup bench_app_window bench_bare_window
 export QT_QPA_PLATFORM=xcb
 exec xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build/bench/bench_app_startup" "$build/bench/bench_app_window" "$build/bench/bench_bare_window" "$rounds"
+    "$build/bench/bin/bench_app_startup" "$build/bench/bin/bench_app_window" "$build/bench/bin/bench_bare_window" "$rounds"

@@ -35,6 +35,5 @@ std::string ReadAll(const std::string& AFileName)
 
 std::string XJustizPath(const std::string& ARelative)
 {
-    const std::filesystem::path Dir = ZEMRO_XJUSTIZ_DIR;
-    return std::filesystem::is_directory(Dir) ? (Dir / ARelative).string() : std::string();
+    return (std::filesystem::path(ZEMRO_XJUSTIZ_DIR) / ARelative).string();
 }

@@ -21,5 +21,5 @@ private:
 
 std::string ReadAll(const std::string& AFileName);
 
-// Path inside the public XJustiz data folder, or "" when it is missing.
+// Path inside the public XJustiz data kept with the tests.
 std::string XJustizPath(const std::string& ARelative);

@@ -29,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
         } catch (const Exception& E) {
             PropertyBroken(std::string("the answer does not parse: ") + E.what() + "\n" + Xml);
         }
-        std::string Skip;
-        const std::string Errors = SchemaErrors(Xml, Skip);
-        if (!Skip.empty())
-            PropertyBroken(Skip);
+        const std::string Errors = SchemaErrors(Xml);
         if (!Errors.empty())
             PropertyBroken("the schema refuses the answer: " + Errors + "\n" + Xml);
     }

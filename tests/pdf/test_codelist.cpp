@@ -192,9 +192,9 @@ TEST(CodeList, MissingOrBlankFileGivesNothing)
 
 TEST(CodeList, PublishedListNamesItsCourts)
 {
-    const std::string File = XJustizPath("codelisten/GDS.Gerichte_3.6.xml");
-    if (File.empty())
-        GTEST_SKIP() << "public XJustiz data not found at " << ZEMRO_XJUSTIZ_DIR;
+    // The published list, as the program ships it.
+    const std::string File
+        = std::string(ZEMRO_PDF_TEST_RESOURCES) + "/codelisten_typ3/GDS.Gerichte.xml";
     EXPECT_EQ(FindCodeListValue(File, "B1400S"), "Staatsanwaltschaft beim Landgericht Karlsruhe");
     EXPECT_EQ(FindCodeListValue(File, "z7350"),
         "Der Generalbundesanwalt beim Bundesgerichtshof Ref. IV 3 AZ. IV 29 H 2/90");

@@ -21,10 +21,7 @@ const std::string InstalledList
 std::vector<std::filesystem::path> SampleFiles()
 {
     std::vector<std::filesystem::path> Files;
-    const std::string Dir = XJustizPath("samples");
-    if (Dir.empty() || !std::filesystem::is_directory(Dir))
-        return Files;
-    for (const auto& Entry : std::filesystem::directory_iterator(Dir))
+    for (const auto& Entry : std::filesystem::directory_iterator(XJustizPath("samples")))
         if (Entry.path().extension() == ".xml")
             Files.push_back(Entry.path());
     std::sort(Files.begin(), Files.end());
@@ -56,8 +53,7 @@ void ExpectCourtNamed(const std::string& APdfFile, const std::string& ALabel,
 TEST(SampleCourts, RequestsNameTheirCourtsInThePdf)
 {
     const auto Files = SampleFiles();
-    if (Files.empty())
-        GTEST_SKIP() << "public XJustiz samples not found at " << ZEMRO_XJUSTIZ_DIR;
+    ASSERT_FALSE(Files.empty());
 
     std::set<std::string> Courts;
     for (const auto& File : Files) {
@@ -88,8 +84,7 @@ TEST(SampleCourts, RequestsNameTheirCourtsInThePdf)
 TEST(SampleCourts, EveryHeaderCourtIsNamedInThePdf)
 {
     const auto Files = SampleFiles();
-    if (Files.empty())
-        GTEST_SKIP() << "public XJustiz samples not found at " << ZEMRO_XJUSTIZ_DIR;
+    ASSERT_FALSE(Files.empty());
 
     // Header form of XJustiz up to 3.5, which all the samples use.
     const std::regex HeaderCourt(

@@ -43,8 +43,6 @@ void CollectError(void* AOut, const char* AFormat, ...)
 xmlSchemaPtr LoadEebSchema()
 {
     const std::string File = XJustizPath("xsd-3.6.2/xjustiz_2200_eeb_3_1.xsd");
-    if (File.empty())
-        return nullptr;
     ParseXmlText("<init/>"); // the program's parser setup runs first, as in production
     // The program refuses every external resource; the schema needs its includes.
     const xmlExternalEntityLoader Saved = xmlGetExternalEntityLoader();
@@ -58,13 +56,11 @@ xmlSchemaPtr LoadEebSchema()
 
 } // namespace
 
-std::string SchemaErrors(const std::string& AXml, std::string& ASkipReason)
+std::string SchemaErrors(const std::string& AXml)
 {
     static xmlSchemaPtr Schema = LoadEebSchema();
-    if (!Schema) {
-        ASkipReason = std::string("XJustiz schemas not found at ") + ZEMRO_XJUSTIZ_DIR;
-        return "";
-    }
+    if (!Schema)
+        return std::string("the XJustiz schemas cannot be loaded from ") + ZEMRO_XJUSTIZ_DIR;
     std::string Errors;
     xmlDocPtr Doc = xmlReadMemory(
         AXml.data(), static_cast<int>(AXml.size()), nullptr, nullptr, XML_PARSE_NONET);

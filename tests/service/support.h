@@ -21,8 +21,8 @@ TXmlNode ParseRoot(const std::string& AXml, std::unique_ptr<TXmlDocument>& ADoc)
 std::string RequestXml(const std::string& AHeaderExtra = "", const std::string& ABodyExtra = "");
 
 // Validates AXml against the official returning-eEB schema; "" when valid, else the
-// validator's messages. ASkipReason is set when the schema folder is missing.
-std::string SchemaErrors(const std::string& AXml, std::string& ASkipReason);
+// validator's messages (or why the schema could not be loaded).
+std::string SchemaErrors(const std::string& AXml);
 
 // A request record as the reader would return it, with both partners courts.
 TEEBRequestData SampleRequest();

@@ -66,19 +66,13 @@ void ExpectValidOrGermanRefusal(const std::string& AInput, const std::string& AC
             EXPECT_FALSE(LooksEnglish(Got.Refusal)) << Case << ": " << Got.Refusal;
             continue;
         }
-        std::string Skip;
-        const std::string Errors = SchemaErrors(DecodeUtf8Strict(Got.Answer).data(), Skip);
-        if (!Skip.empty())
-            GTEST_SKIP() << Skip;
-        EXPECT_EQ(Errors, "") << Case;
+        EXPECT_EQ(SchemaErrors(DecodeUtf8Strict(Got.Answer).data()), "") << Case;
     }
 }
 
 TEST(Answers, EveryPublicSample)
 {
     const std::string Samples = XJustizPath("samples");
-    if (Samples.empty())
-        GTEST_SKIP() << "public XJustiz data not found at " << ZEMRO_XJUSTIZ_DIR;
     int Count = 0;
     for (const auto& Entry : std::filesystem::directory_iterator(Samples)) {
         ExpectValidOrGermanRefusal(Entry.path().string(), Entry.path().filename().string());

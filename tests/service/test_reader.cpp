@@ -425,8 +425,6 @@ TEST(Reader, CurrentHeaderBlocksAreReadWhereTheOlderFieldsAreMissing)
 TEST(Reader, PublicSamples)
 {
     const std::string Eeb1 = XJustizPath("samples/xjustiz_nachricht_eeb1_v3_2.xml");
-    if (Eeb1.empty())
-        GTEST_SKIP() << "public XJustiz data not found at " << ZEMRO_XJUSTIZ_DIR;
     const TEEBRequestData Data = LoadRequestDataFromFile(Eeb1);
     EXPECT_EQ(Data.OriginalOwnMessageID, "5558aeab-4b75-44db-80e5-7219da4751a2");
     EXPECT_EQ(Data.AktenzeichenAbsenderHin, "12345BG1234567 987654321");

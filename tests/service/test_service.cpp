@@ -138,8 +138,6 @@ TAnswerHeader ReadPublishedAnswer(const std::string& AFile)
 
 TEST(Service, AnswersToPublicSamplesMatchThePublishedAnswers)
 {
-    if (XJustizPath("samples").empty())
-        GTEST_SKIP() << "public XJustiz data not found at " << ZEMRO_XJUSTIZ_DIR;
     TTempDir Dir;
     for (const std::string N : { "1", "2" }) {
         const std::string Out = Dir.Path("eeb" + N + ".xml");
@@ -153,8 +151,7 @@ TEST(Service, AnswersToPublicSamplesMatchThePublishedAnswers)
         EXPECT_EQ(Ours.AzAbsender, Published.AzAbsender) << N;
         EXPECT_EQ(Ours.AzEmpfaenger, Published.AzEmpfaenger) << N;
 
-        std::string Skip;
-        EXPECT_EQ(SchemaErrors(ReadAll(Out), Skip), "") << N;
+        EXPECT_EQ(SchemaErrors(ReadAll(Out)), "") << N;
     }
 }
 
@@ -169,11 +166,7 @@ TEST(Service, AnswerToACurrentRequestValidates)
     EXPECT_EQ(Ours.Empfaenger, (TEEBPartner { epGericht, "B1400S", "3.6" }));
     EXPECT_EQ(Ours.AzAbsender, "MU-2026-0815");
     EXPECT_EQ(Ours.AzEmpfaenger, "3 C 123/26");
-    std::string Skip;
-    const std::string Errors = SchemaErrors(ReadAll(Out), Skip);
-    if (!Skip.empty())
-        GTEST_SKIP() << Skip;
-    EXPECT_EQ(Errors, "");
+    EXPECT_EQ(SchemaErrors(ReadAll(Out)), "");
 }
 
 } // namespace

@@ -40,11 +40,7 @@ std::string Between(const std::string& AText, const std::string& AFrom, const st
 
 void ExpectSchemaValid(const std::string& AXml, const std::string& ACase)
 {
-    std::string Skip;
-    const std::string Errors = SchemaErrors(AXml, Skip);
-    if (!Skip.empty())
-        GTEST_SKIP() << Skip;
-    EXPECT_EQ(Errors, "") << ACase << "\n" << AXml;
+    EXPECT_EQ(SchemaErrors(AXml), "") << ACase << "\n" << AXml;
 }
 
 TEST(Writer, GoldenRejection)
