@@ -150,6 +150,7 @@ QString FocusedControl(const QWidget* AForm)
 } // namespace
 
 Q_DECLARE_METATYPE(TFont)
+Q_DECLARE_METATYPE(TBoxKind)
 
 class TMainFormTest : public QObject {
     Q_OBJECT
@@ -1075,6 +1076,36 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
         Real.SetBusy(false);
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void realDialogBoxes_data()
+    {
+        QTest::addColumn<TBoxKind>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QMessageBox::Icon>("icon");
+        QTest::addColumn<QMessageBox::StandardButtons>("buttons");
+        // Without a title the title bar shows the application's name, "Zemro eEB".
+        QTest::newRow("question") << TBoxKind::Question << QString() << QMessageBox::Question
+                                  << (QMessageBox::Yes | QMessageBox::No);
+        QTest::newRow("message") << TBoxKind::Message << QString() << QMessageBox::NoIcon
+                                 << QMessageBox::StandardButtons(QMessageBox::Ok);
+        QTest::newRow("error, titled in German")
+            << TBoxKind::Error << QStringLiteral("Fehler") << QMessageBox::Critical
+            << QMessageBox::StandardButtons(QMessageBox::Ok);
+    }
+
+    void realDialogBoxes()
+    {
+        QFETCH(TBoxKind, kind);
+        QFETCH(QString, title);
+        QFETCH(QMessageBox::Icon, icon);
+        QFETCH(QMessageBox::StandardButtons, buttons);
+        const auto Box = MakeBox(kind, QStringLiteral("<b>/akten/a.xml</b>"), nullptr);
+        QCOMPARE(Box->windowTitle(), title);
+        QCOMPARE(Box->icon(), icon);
+        QCOMPARE(Box->standardButtons(), buttons);
+        QCOMPARE(Box->textFormat(), Qt::PlainText);
+        QCOMPARE(Box->text(), QStringLiteral("<b>/akten/a.xml</b>"));
     }
 
     void pdfOverwriteQuestion_data()
