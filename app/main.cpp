@@ -51,7 +51,7 @@ TControl* Place(QWidget* AParent, const char* AName, TFontKind AFont, QRect AGeo
 }
 
 // Plain text, so a path is never taken for HTML; in a wrapping label a CR LF breaks the line.
-QLabel* PlaceLabel(QWidget* AParent, const char* AName, TFontKind AFont, const QString& AText,
+TFittedLabel* PlaceLabel(QWidget* AParent, const char* AName, TFontKind AFont, const QString& AText,
     QRect AGeometry, TFittedLabel::TFit AFit = TFittedLabel::TFit::Wrap)
 {
     auto* Label = new TFittedLabel(AFit, AParent);

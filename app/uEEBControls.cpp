@@ -113,6 +113,18 @@ TFittedLabel::TFittedLabel(TFit AFit, QWidget* AParent)
     setWordWrap(AFit == TFit::Wrap);
 }
 
+void TFittedLabel::setText(const QString& AText)
+{
+    QLabel::setText(AText);
+    UpdateToolTip();
+}
+
+void TFittedLabel::clear()
+{
+    QLabel::clear();
+    UpdateToolTip();
+}
+
 QString TFittedLabel::ShownText() const
 {
     const QRect Room = contentsRect();
@@ -121,10 +133,11 @@ QString TFittedLabel::ShownText() const
     return FitWrapped(text(), font(), Room.size());
 }
 
+void TFittedLabel::UpdateToolTip() { ShowWholeTextAsTip(this, text(), ShownText()); }
+
 void TFittedLabel::paintEvent(QPaintEvent* AEvent)
 {
     const QString Shown = ShownText();
-    ShowWholeTextAsTip(this, text(), Shown);
     if (Shown == text()) {
         QLabel::paintEvent(AEvent);
         return;
@@ -134,6 +147,26 @@ void TFittedLabel::paintEvent(QPaintEvent* AEvent)
     style()->drawItemText(&Painter, contentsRect(),
         static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
         isEnabled(), Shown, foregroundRole());
+}
+
+void TFittedLabel::resizeEvent(QResizeEvent* AEvent)
+{
+    QLabel::resizeEvent(AEvent);
+    UpdateToolTip();
+}
+
+void TFittedLabel::changeEvent(QEvent* AEvent)
+{
+    QLabel::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange
+        || AEvent->type() == QEvent::ContentsRectChange)
+        UpdateToolTip();
+}
+
+TFittedComboBox::TFittedComboBox(QWidget* AParent)
+    : QComboBox(AParent)
+{
+    connect(this, &QComboBox::currentTextChanged, this, [this] { UpdateToolTip(); });
 }
 
 QRect TFittedComboBox::TextRect() const
@@ -151,6 +184,8 @@ QString TFittedComboBox::ShownText() const
     return fontMetrics().elidedText(currentText(), Qt::ElideRight, TextRect().width());
 }
 
+void TFittedComboBox::UpdateToolTip() { ShowWholeTextAsTip(this, currentText(), ShownText()); }
+
 void TFittedComboBox::paintEvent(QPaintEvent*)
 {
     // As QComboBox paints itself, with the shortened item.
@@ -160,6 +195,18 @@ void TFittedComboBox::paintEvent(QPaintEvent*)
     initStyleOption(&Option);
     Painter.drawComplexControl(QStyle::CC_ComboBox, Option);
     Option.currentText = ShownText();
-    ShowWholeTextAsTip(this, currentText(), Option.currentText);
     Painter.drawControl(QStyle::CE_ComboBoxLabel, Option);
+}
+
+void TFittedComboBox::resizeEvent(QResizeEvent* AEvent)
+{
+    QComboBox::resizeEvent(AEvent);
+    UpdateToolTip();
+}
+
+void TFittedComboBox::changeEvent(QEvent* AEvent)
+{
+    QComboBox::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange)
+        UpdateToolTip();
 }

@@ -12,7 +12,8 @@ class QFontMetrics;
 QString ElidePath(const QString& APath, const QFontMetrics& AMetrics, int AWidth);
 
 // A label of plain text. To the rest of the program it is a QLabel: text() is always the
-// whole text; only what is drawn is fitted.
+// whole text; only what is drawn is fitted. Set its text through this class (setText, clear),
+// so the tooltip follows.
 class TFittedLabel final : public QLabel {
 public:
     enum class TFit {
@@ -22,13 +23,20 @@ public:
 
     TFittedLabel(TFit AFit, QWidget* AParent);
 
+    void setText(const QString& AText);
+    void clear();
+
     // The text as it is drawn; equal to text() when the whole text fits.
     QString ShownText() const;
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
 
 private:
+    void UpdateToolTip();
+
     TFit FFit;
 };
 
@@ -36,7 +44,7 @@ private:
 // wider than the box's text area.
 class TFittedComboBox final : public QComboBox {
 public:
-    using QComboBox::QComboBox;
+    explicit TFittedComboBox(QWidget* AParent = nullptr);
 
     // Where the closed box draws the current item.
     QRect TextRect() const;
@@ -45,4 +53,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
+
+private:
+    void UpdateToolTip();
 };

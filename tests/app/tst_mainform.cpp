@@ -884,7 +884,6 @@ private slots:
                     <= Combo->TextRect().width(),
                 qPrintable(Combo->itemText(I)));
             QCOMPARE(Combo->ShownText(), Combo->itemText(I));
-            (void)Combo->grab();
             QVERIFY(Combo->toolTip().isEmpty());
         }
     }
@@ -931,8 +930,8 @@ private slots:
         Label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label.resize(room);
         Label.setText(text);
+        // Nothing has been painted: the tooltip follows the text and the size by itself.
         const QString Shown = Label.ShownText();
-        (void)Label.grab();
         if (!shortened) {
             QCOMPARE(Shown, text);
             QVERIFY(Label.toolTip().isEmpty());
@@ -946,6 +945,11 @@ private slots:
         QVERIFY2(
             Needed.width() <= room.width() && Needed.height() <= room.height(), qPrintable(Shown));
         QVERIFY2(text.simplified().startsWith(Shown.chopped(1).simplified()), qPrintable(Shown));
+
+        // A hidden widget hears of its new size when it is shown.
+        Label.show();
+        Label.resize(1000, 200);
+        QVERIFY(Label.toolTip().isEmpty());
     }
 
     void comboShortensALongItem()
@@ -953,18 +957,23 @@ private slots:
         const QString Reason = QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt");
         TFittedComboBox Combo;
         Combo.resize(120, 22);
-        Combo.addItems({ Reason, QStringLiteral("Sonstige") });
+        Combo.addItems({ Reason, QStringLiteral("Kurz") });
 
+        // Nothing has been painted: the tooltip follows the item and the size by itself.
         const QString Shown = Combo.ShownText();
         QVERIFY2(Shown.endsWith(QStringLiteral("…")), qPrintable(Shown));
         QVERIFY(Reason.startsWith(Shown.chopped(1)));
         QVERIFY(Combo.fontMetrics().horizontalAdvance(Shown) <= Combo.TextRect().width());
-        (void)Combo.grab();
         QCOMPARE(Combo.toolTip(), Reason);
 
         Combo.setCurrentIndex(1);
-        QCOMPARE(Combo.ShownText(), QStringLiteral("Sonstige"));
-        (void)Combo.grab();
+        QCOMPARE(Combo.ShownText(), QStringLiteral("Kurz"));
+        QVERIFY(Combo.toolTip().isEmpty());
+
+        Combo.setCurrentIndex(0);
+        QCOMPARE(Combo.toolTip(), Reason);
+        Combo.show();
+        Combo.resize(600, 22);
         QVERIFY(Combo.toolTip().isEmpty());
     }
 
@@ -1016,9 +1025,8 @@ private slots:
         Reject(3, QString());
         Form->SelectOutputFileButton->click();
         QCOMPARE(Dialogs->Errors.size(), 1);
-        Form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
 
+        // The window has never been painted: the tooltips follow the texts by themselves.
         for (QLabel* Control : { Form->InputPathLabel, Form->OutputPathLabel }) {
             auto* Label = dynamic_cast<TFittedLabel*>(Control);
             QVERIFY(Label);
@@ -1030,12 +1038,10 @@ private slots:
                 qPrintable(Shown));
             QVERIFY(Label->fontMetrics().horizontalAdvance(Shown) <= Label->width());
             QVERIFY(Label->fontMetrics().height() <= Label->height());
-            (void)Label->grab();
             QCOMPARE(Label->toolTip(), Long);
         }
 
         ChooseFiles(QStringLiteral("/akten/eingang.xml"), std::nullopt);
-        (void)Form->InputPathLabel->grab();
         QVERIFY(Form->InputPathLabel->toolTip().isEmpty());
     }
 
