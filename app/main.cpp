@@ -2,13 +2,16 @@
 
 #include "uEEBControls.h"
 #include "uEEBGuard.h"
+#include "uEEBStartup.h"
 #include "uEEBVersion.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,17 +29,21 @@ namespace {
 constexpr int ClientWidth = 932;
 constexpr int ClientHeight = 604;
 
-// Font sizes are given in the same device-independent units as places and sizes,
-// so they are pixel sizes here; the family stays the style's.
-enum class TFontKind { Style, Size14, Bold14 };
+// The places were drawn for these fonts, so every control carries its own, family and size:
+// a desktop theme's or the application's font cannot reflow the window. Sizes are given in
+// the same device-independent units as places and sizes, so they are pixel sizes; 12 pixels
+// is the 9 points of the plain platform's font at 96 dpi. Colours still follow the theme.
+enum class TFontKind { Size12, Size14, Bold14 };
 
 void ApplyFont(QWidget* AControl, TFontKind AKind)
 {
-    if (AKind == TFontKind::Style)
-        return;
-    QFont Font = AControl->font();
-    Font.setPixelSize(14);
-    Font.setBold(AKind == TFontKind::Bold14);
+    const QString Family = QFontDatabase::hasFamily(QString::fromLatin1(WindowFontFamily))
+        ? QString::fromLatin1(WindowFontFamily)
+        : QApplication::font().family();
+    QFont Font(Family);
+    Font.setPixelSize(AKind == TFontKind::Size12 ? 12 : 14);
+    Font.setWeight(AKind == TFontKind::Bold14 ? QFont::Bold : QFont::Normal);
+    Font.setItalic(false);
     AControl->setFont(Font);
 }
 
@@ -211,10 +218,10 @@ void TMainForm::CreateControls()
     Label2 = PlaceLabel(Client, "Label2", Bold14,
         QStringLiteral("1. Eingehende xJustiz Datei auswählen:"), { 24, 31, 593, 26 });
     Label3 = PlaceLabel(
-        Client, "Label3", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 152, 120, 17 });
+        Client, "Label3", Size12, QStringLiteral("Ausgewählte Datei:"), { 24, 152, 120, 17 });
     InputPathLabel = PlaceLabel(Client, "InputPathLabel", Size14, QString(), { 24, 177, 881, 38 },
         TFittedLabel::TFit::Path);
-    SelectInputFileButton = PlaceButton<QPushButton>(Client, "SelectInputFileButton", Style,
+    SelectInputFileButton = PlaceButton<QPushButton>(Client, "SelectInputFileButton", Size12,
         QStringLiteral("Datei auswählen"), { 776, 136, 129, 33 });
     Label5 = PlaceLabel(Client, "Label5", Bold14, QStringLiteral("2. Vorgehensweise auswählen:"),
         { 24, 223, 545, 26 });
@@ -225,7 +232,8 @@ void TMainForm::CreateControls()
     RejectRadioButton = PlaceButton<TTabStopRadioButton>(
         Client, "RejectRadioButton", Size14, QStringLiteral("Ablehnen"), { 144, 344, 97, 19 });
 
-    ReasonComboBox = Place<TFittedComboBox>(Client, "ReasonComboBox", Style, { 144, 371, 313, 22 });
+    ReasonComboBox
+        = Place<TFittedComboBox>(Client, "ReasonComboBox", Size12, { 144, 371, 313, 22 });
     ReasonComboBox->addItems({
         QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt"),
         QStringLiteral("Inhalt der Sendung unklar oder unvollständig"),
@@ -233,7 +241,7 @@ void TMainForm::CreateControls()
         QStringLiteral("Sonstige"),
     });
 
-    ReasonMemo = Place<QPlainTextEdit>(Client, "ReasonMemo", Style, { 608, 232, 297, 131 });
+    ReasonMemo = Place<QPlainTextEdit>(Client, "ReasonMemo", Size12, { 608, 232, 297, 131 });
     // Tab moves on to the date, as everywhere else in the window.
     ReasonMemo->setTabChangesFocus(true);
 
@@ -241,24 +249,24 @@ void TMainForm::CreateControls()
         { 24, 415, 545, 26 });
     Label8 = PlaceLabel(Client, "Label8", Size14, InstructionText3, { 24, 465, 881, 49 });
     Label9 = PlaceLabel(
-        Client, "Label9", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 536, 120, 17 });
+        Client, "Label9", Size12, QStringLiteral("Ausgewählte Datei:"), { 24, 536, 120, 17 });
     OutputPathLabel = PlaceLabel(Client, "OutputPathLabel", Size14, QString(), { 24, 561, 881, 17 },
         TFittedLabel::TFit::Path);
-    SelectOutputFileButton = PlaceButton<QPushButton>(Client, "SelectOutputFileButton", Style,
+    SelectOutputFileButton = PlaceButton<QPushButton>(Client, "SelectOutputFileButton", Size12,
         QStringLiteral("Datei auswählen"), { 776, 513, 129, 33 });
 
-    DateEdit1 = Place<TTabStopDateEdit>(Client, "DateEdit1", Style, { 608, 371, 100, 22 });
+    DateEdit1 = Place<TTabStopDateEdit>(Client, "DateEdit1", Size12, { 608, 371, 100, 22 });
     DateEdit1->setCalendarPopup(true);
     // German day order; fits the field in every locale.
     DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
 
-    Label4 = PlaceLabel(Client, "Label4", Style, QStringLiteral("Datum:"), { 543, 376, 57, 17 });
+    Label4 = PlaceLabel(Client, "Label4", Size12, QStringLiteral("Datum:"), { 543, 376, 57, 17 });
     Label10 = PlaceLabel(
-        Client, "Label10", Style, QStringLiteral("Ablehnungsgrund:"), { 23, 376, 113, 17 });
-    DeviatingRecipientCheckBox = PlaceButton<QCheckBox>(Client, "DeviatingRecipientCheckBox", Style,
-        QStringLiteral("Abweichender Zustellempfänger"), { 255, 344, 217, 19 });
+        Client, "Label10", Size12, QStringLiteral("Ablehnungsgrund:"), { 23, 376, 113, 17 });
+    DeviatingRecipientCheckBox = PlaceButton<QCheckBox>(Client, "DeviatingRecipientCheckBox",
+        Size12, QStringLiteral("Abweichender Zustellempfänger"), { 255, 344, 217, 19 });
     CreatePdfCheckBox = PlaceButton<QCheckBox>(
-        Client, "CreatePdfCheckBox", Style, QStringLiteral("Pdf erzeugen"), { 480, 344, 120, 19 });
+        Client, "CreatePdfCheckBox", Size12, QStringLiteral("Pdf erzeugen"), { 480, 344, 120, 19 });
     CreatePdfCheckBox->setChecked(true);
 }
 

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -91,7 +92,7 @@ const QString OverwriteQuestion
 const QString SuccessQuestion = QStringLiteral(
     "Das elektronische Empfangsbekenntnis wurde erstellt.\n\nSoll der Zielordner geöffnet werden?");
 
-enum class TFont { Style, Size14, Bold14 };
+enum class TFont { Size12, Size14, Bold14 };
 
 // Outermost message first; each wraps the next with std::throw_with_nested.
 std::exception_ptr NestedError(const QStringList& AMessages, qsizetype AIndex = 0)
@@ -159,6 +160,8 @@ private:
     std::unique_ptr<TFakeDialogs> Dialogs;
     std::unique_ptr<TMainForm> Form;
     QString SampleFile;
+    // The font the platform and its theme gave the application.
+    QFont PlatformFont;
 
     // Input chosen; the save dialog answers AOutput.
     void ChooseFiles(const QString& AInput, const std::optional<QString>& AOutput)
@@ -178,6 +181,7 @@ private:
 private slots:
     void initTestCase()
     {
+        PlatformFont = QApplication::font();
         SetUpApplication();
         SampleFile = QStringLiteral(ZEMRO_TEST_DATA_DIR "/request_3_6_2.xml");
     }
@@ -225,9 +229,9 @@ private slots:
             { 24, 65, 881, 63 });
         Row("Label2", "QLabel", Bold14, QStringLiteral("1. Eingehende xJustiz Datei auswählen:"),
             { 24, 31, 593, 26 });
-        Row("Label3", "QLabel", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 152, 120, 17 });
+        Row("Label3", "QLabel", Size12, QStringLiteral("Ausgewählte Datei:"), { 24, 152, 120, 17 });
         Row("InputPathLabel", "QLabel", Size14, QString(), { 24, 177, 881, 38 });
-        Row("SelectInputFileButton", "QPushButton", Style, QStringLiteral("Datei auswählen"),
+        Row("SelectInputFileButton", "QPushButton", Size12, QStringLiteral("Datei auswählen"),
             { 776, 136, 129, 33 });
         Row("Label5", "QLabel", Bold14, QStringLiteral("2. Vorgehensweise auswählen:"),
             { 24, 223, 545, 26 });
@@ -239,10 +243,10 @@ private slots:
             { 24, 344, 97, 19 });
         Row("RejectRadioButton", "QRadioButton", Size14, QStringLiteral("Ablehnen"),
             { 144, 344, 97, 19 });
-        Row("ReasonComboBox", "QComboBox", Style,
+        Row("ReasonComboBox", "QComboBox", Size12,
             QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt"),
             { 144, 371, 313, 22 });
-        Row("ReasonMemo", "QPlainTextEdit", Style, QString(), { 608, 232, 297, 131 });
+        Row("ReasonMemo", "QPlainTextEdit", Size12, QString(), { 608, 232, 297, 131 });
         Row("Label7", "QLabel", Bold14, QStringLiteral("3. Ausgabedatei erstellen"),
             { 24, 415, 545, 26 });
         Row("Label8", "QLabel", Size14,
@@ -251,16 +255,16 @@ private slots:
                 "xjustiz_nachricht.xml haben.\r\nDiese Datei muss dann als einziger "
                 "Dateianhang in einer Nachricht an das Gericht geschickt werden."),
             { 24, 465, 881, 49 });
-        Row("Label9", "QLabel", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 536, 120, 17 });
+        Row("Label9", "QLabel", Size12, QStringLiteral("Ausgewählte Datei:"), { 24, 536, 120, 17 });
         Row("OutputPathLabel", "QLabel", Size14, QString(), { 24, 561, 881, 17 });
-        Row("SelectOutputFileButton", "QPushButton", Style, QStringLiteral("Datei auswählen"),
+        Row("SelectOutputFileButton", "QPushButton", Size12, QStringLiteral("Datei auswählen"),
             { 776, 513, 129, 33 });
-        Row("DateEdit1", "QDateEdit", Style, QString(), { 608, 371, 100, 22 });
-        Row("Label4", "QLabel", Style, QStringLiteral("Datum:"), { 543, 376, 57, 17 });
-        Row("Label10", "QLabel", Style, QStringLiteral("Ablehnungsgrund:"), { 23, 376, 113, 17 });
-        Row("DeviatingRecipientCheckBox", "QCheckBox", Style,
+        Row("DateEdit1", "QDateEdit", Size12, QString(), { 608, 371, 100, 22 });
+        Row("Label4", "QLabel", Size12, QStringLiteral("Datum:"), { 543, 376, 57, 17 });
+        Row("Label10", "QLabel", Size12, QStringLiteral("Ablehnungsgrund:"), { 23, 376, 113, 17 });
+        Row("DeviatingRecipientCheckBox", "QCheckBox", Size12,
             QStringLiteral("Abweichender Zustellempfänger"), { 255, 344, 217, 19 });
-        Row("CreatePdfCheckBox", "QCheckBox", Style, QStringLiteral("Pdf erzeugen"),
+        Row("CreatePdfCheckBox", "QCheckBox", Size12, QStringLiteral("Pdf erzeugen"),
             { 480, 344, 120, 19 });
     }
 
@@ -279,12 +283,10 @@ private slots:
         QCOMPARE(QString::fromLatin1(Control->metaObject()->className()), kind);
         QVERIFY(Control->isVisible());
 
-        if (font == TFont::Style) {
-            QVERIFY(!Control->testAttribute(Qt::WA_SetFont));
-        } else {
-            QCOMPARE(Control->font().pixelSize(), 14);
-            QCOMPARE(Control->font().bold(), font == TFont::Bold14);
-        }
+        // Its own font, whatever the application's or a desktop theme's.
+        QVERIFY(Control->testAttribute(Qt::WA_SetFont));
+        QCOMPARE(Control->font().pixelSize(), font == TFont::Size12 ? 12 : 14);
+        QCOMPARE(Control->font().bold(), font == TFont::Bold14);
 
         if (auto* Label = qobject_cast<QLabel*>(Control)) {
             QCOMPARE(Label->text(), text);
@@ -850,6 +852,17 @@ private slots:
         QCOMPARE(Texts, QStringList({ "Abbrechen", "S&peichern" }));
     }
 
+    // A run under a desktop theme names the theme's font ("DejaVu Sans,11"): the fit tests
+    // prove something there only when that font really arrived.
+    void platformThemeFontArrived()
+    {
+        const QString Expected = qEnvironmentVariable("ZEMRO_THEME_FONT");
+        if (!Expected.isEmpty())
+            QCOMPARE(PlatformFont.family() + QLatin1Char(',')
+                    + QString::number(PlatformFont.pointSize()),
+                Expected);
+    }
+
     void everyControlUsesTheLayoutsFont()
     {
         for (const QWidget* Control :
@@ -875,6 +888,14 @@ private slots:
                 QVERIFY2(Button->sizeHint().width() <= Button->width(), Name);
             }
         }
+
+        // The date fits its field; a line edit keeps two pixels free at each side of its text.
+        auto* DateText = Form->DateEdit1->findChild<QLineEdit*>();
+        QVERIFY(DateText);
+        Form->DateEdit1->setDate(QDate(2000, 8, 28));
+        QVERIFY2(DateText->fontMetrics().horizontalAdvance(DateText->text()) + 4
+                <= DateText->contentsRect().width(),
+            qPrintable(DateText->text()));
 
         auto* Combo = dynamic_cast<TFittedComboBox*>(Form->ReasonComboBox);
         QVERIFY(Combo);
