@@ -94,20 +94,6 @@ protected:
     }
 };
 
-// Tab leaves the date at once instead of walking its day, month and year; the arrow
-// keys still move between those.
-class TTabStopDateEdit final : public QDateEdit {
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    bool focusNextPrevChild(bool ANext) override
-    {
-        // Past QDateTimeEdit on purpose: that one steps through the sections.
-        return QWidget::focusNextPrevChild(ANext); // NOLINT(bugprone-parent-virtual-call)
-    }
-};
-
 const QString InstructionText1 = QStringLiteral(
     "Wenn Sie mit \"Mein Justizpostfach\" arbeiten, über das \"i\" neben der Nachricht die Datei "
     "xjustiz_nachricht.xml herunterladen. \r\n"
@@ -255,7 +241,7 @@ void TMainForm::CreateControls()
     SelectOutputFileButton = PlaceButton<QPushButton>(Client, "SelectOutputFileButton", Size12,
         QStringLiteral("Datei auswählen"), { 776, 513, 129, 33 });
 
-    DateEdit1 = Place<TTabStopDateEdit>(Client, "DateEdit1", Size12, { 608, 371, 100, 22 });
+    DateEdit1 = Place<TTypedDateEdit>(Client, "DateEdit1", Size12, { 608, 371, 100, 22 });
     DateEdit1->setCalendarPopup(true);
     // German day order; fits the field in every locale.
     DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -322,6 +308,8 @@ void TMainForm::ConnectHandlers()
 
 void TMainForm::FormCreate()
 {
+    // A receipt cannot lie in the future.
+    DateEdit1->setMaximumDate(Today());
     DateEdit1->setDate(Today());
     InputPathLabel->clear();
     OutputPathLabel->clear();

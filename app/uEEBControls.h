@@ -1,8 +1,10 @@
-// Controls of the window that never cut a text off unseen: a text that does not fit its
-// place is shortened with "…" and shown whole as the control's tooltip.
+// Controls of the window that never cut a text off unseen (a text that does not fit its place
+// is shortened with "…" and shown whole as the control's tooltip), and the date field that
+// takes a date typed the German way.
 #pragma once
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 
 class QFontMetrics;
@@ -58,4 +60,24 @@ protected:
 
 private:
     void UpdateToolTip();
+};
+
+// A date field that reads what is typed as a whole: "05.03.2025", "5.3.2025" or "05032025".
+// Reached with Tab or clicked into, it selects its whole text, so typing replaces it. A text
+// that is no date in the field's range stays as typed while the field has the focus; leaving
+// the field shows the last date it held. Up and Down step a day.
+class TTypedDateEdit final : public QDateEdit {
+public:
+    explicit TTypedDateEdit(QWidget* AParent = nullptr);
+
+    void stepBy(int ASteps) override;
+
+protected:
+    QValidator::State validate(QString& AText, int& APos) const override;
+    void fixup(QString& AText) const override;
+    QDateTime dateTimeFromText(const QString& AText) const override;
+    StepEnabled stepEnabled() const override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void focusInEvent(QFocusEvent* AEvent) override;
+    bool focusNextPrevChild(bool ANext) override;
 };

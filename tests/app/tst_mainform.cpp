@@ -94,6 +94,9 @@ const QString SuccessQuestion = QStringLiteral(
 
 enum class TFont { Size12, Size14, Bold14 };
 
+// How the user comes into the date field before typing.
+enum class TReach { Tab, ClickAtStart, ClickInTheMiddle, ClickAtEnd, SelectAll };
+
 // Outermost message first; each wraps the next with std::throw_with_nested.
 std::exception_ptr NestedError(const QStringList& AMessages, qsizetype AIndex = 0)
 {
@@ -151,6 +154,7 @@ QString FocusedControl(const QWidget* AForm)
 } // namespace
 
 Q_DECLARE_METATYPE(TFont)
+Q_DECLARE_METATYPE(TReach)
 Q_DECLARE_METATYPE(TBoxKind)
 
 class TMainFormTest : public QObject {
@@ -332,6 +336,7 @@ private slots:
         QVERIFY(Form->InputPathLabel->text().isEmpty());
         QVERIFY(Form->OutputPathLabel->text().isEmpty());
         QCOMPARE(Form->DateEdit1->date(), QDate::currentDate());
+        QCOMPARE(Form->DateEdit1->maximumDate(), QDate::currentDate());
         QVERIFY(Form->DateEdit1->calendarPopup());
         QVERIFY(Form->CreatePdfCheckBox->isChecked());
         QVERIFY(!Form->DeviatingRecipientCheckBox->isChecked());
@@ -643,6 +648,122 @@ private slots:
         QVERIFY(Options.ReceiptDate == TDateTime(local_days(2024y / February / 29)));
         QVERIFY(Options.DeviatingRecipient);
         QVERIFY(!Options.CreatePdf);
+    }
+
+    void dateIsTyped_data()
+    {
+        QTest::addColumn<TReach>("reach");
+        QTest::addColumn<QString>("keys"); // "\b" is Backspace
+        QTest::addColumn<QString>("text"); // the field's text while it still has the focus
+        QTest::addColumn<QDate>("date");
+
+        const QDate Fifth(2025, 3, 5);
+        const struct {
+            const char* Name;
+            TReach Reach;
+        } Ways[] = {
+            { "after Tab", TReach::Tab },
+            { "after a click at the start", TReach::ClickAtStart },
+            { "after a click in the middle", TReach::ClickInTheMiddle },
+            { "after a click at the end", TReach::ClickAtEnd },
+            { "after Ctrl+A", TReach::SelectAll },
+        };
+        for (const auto& Way : Ways) {
+            for (const char* Keys : { "05.03.2025", "5.3.2025", "05032025" })
+                QTest::addRow("%s %s", Keys, Way.Name)
+                    << Way.Reach << QString::fromLatin1(Keys) << QString::fromLatin1(Keys) << Fifth;
+        }
+
+        // The field starts at 01.12.2011.
+        const QDate Start(2011, 12, 1);
+        const QString Today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        const QString Tomorrow
+            = QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy"));
+        QTest::newRow("today, the latest day")
+            << TReach::Tab << Today << Today << QDate::currentDate();
+        QTest::newRow("tomorrow is kept as typed, never taken")
+            << TReach::Tab << Tomorrow << Tomorrow << Start;
+        QTest::newRow("never completed") << TReach::Tab << "05.03."
+                                         << "05.03." << Start;
+        QTest::newRow("a two-digit year is no date") << TReach::Tab << "5.3.25"
+                                                     << "5.3.25" << Start;
+        QTest::newRow("no 31 February") << TReach::Tab << "31.02.2025"
+                                        << "31.02.2025" << Start;
+        QTest::newRow("a letter is refused as it is typed") << TReach::Tab << "5.3.x2025"
+                                                            << "5.3.2025" << Fifth;
+        QTest::newRow("corrected with Backspace") << TReach::Tab << "05.04\b3.2025"
+                                                  << "05.03.2025" << Fifth;
+    }
+
+    void dateIsTyped()
+    {
+        QFETCH(TReach, reach);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+
+        Form->DateEdit1->setDate(QDate(2011, 12, 1));
+        Form->show();
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        auto* Edit = Form->DateEdit1->findChild<QLineEdit*>();
+        QVERIFY(Edit);
+        // The control before the date in the tab order.
+        Form->ConfirmRadioButton->setFocus(Qt::OtherFocusReason);
+        const int Middle = Edit->height() / 2;
+        switch (reach) {
+        case TReach::Tab: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); break;
+        case TReach::ClickAtStart:
+            QTest::mouseClick(Edit, Qt::LeftButton, {}, QPoint(2, Middle));
+            break;
+        case TReach::ClickInTheMiddle:
+            QTest::mouseClick(Edit, Qt::LeftButton, {}, QPoint(Edit->width() / 2, Middle));
+            break;
+        case TReach::ClickAtEnd:
+            QTest::mouseClick(Edit, Qt::LeftButton, {}, QPoint(Edit->width() - 2, Middle));
+            break;
+        case TReach::SelectAll:
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            break;
+        }
+        QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DateEdit1"));
+
+        QTest::keyClicks(QApplication::focusWidget(), keys);
+        QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DateEdit1"));
+        QCOMPARE(Edit->text(), text);
+        QCOMPARE(Form->DateEdit1->date(), date);
+
+        // Left, the field shows the date it holds: the one the answer gets.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DeviatingRecipientCheckBox"));
+        QCOMPARE(Edit->text(), date.toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(Form->DateEdit1->date(), date);
+        QCOMPARE(Form->BuildOptionsFromUi().ReceiptDate,
+            TDateTime(std::chrono::local_days(
+                std::chrono::year(date.year()) / date.month() / date.day())));
+    }
+
+    void dateStepsADayAndStopsAtToday()
+    {
+        Form->show();
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        Form->DateEdit1->setFocus(Qt::TabFocusReason);
+        const QDate Today = QDate::currentDate();
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Down);
+        QCOMPARE(Form->DateEdit1->date(), Today.addDays(-1));
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Up);
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Up);
+        QCOMPARE(Form->DateEdit1->date(), Today);
+
+        // Enter on a text that is no date shows the date the field holds.
+        QTest::keyClicks(Form->DateEdit1, QStringLiteral("05.03."));
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Return);
+        QCOMPARE(Form->DateEdit1->findChild<QLineEdit*>()->text(),
+            Today.toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DateEdit1"));
     }
 
     void pdfPath_data()
