@@ -10,9 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -103,7 +103,7 @@ const QString InstructionText2 = QStringLiteral(
     "Sie können als nächstes auswählen, ob Sie den Empfang bestätigen oder aber\r\n"
     "das Empfangsbekenntnis ablehnen.");
 const QString InstructionText3 = QStringLiteral(
-    "Abschließend erstelen Sie eine Ausgabedatei. Diese muss ebenfalls den Namen "
+    "Abschließend erstellen Sie eine Ausgabedatei. Diese muss ebenfalls den Namen "
     "xjustiz_nachricht.xml haben.\r\n"
     "Diese Datei muss dann als einziger Dateianhang in einer Nachricht an das Gericht "
     "geschickt werden.");
@@ -131,6 +131,9 @@ QString TrimmedText(const QString& AText)
         --End;
     return AText.mid(Begin, End - Begin);
 }
+
+// The bytes of a path as the file system names it.
+std::string NativePath(const QString& APath) { return QFile::encodeName(APath).toStdString(); }
 
 // Asks before a file is replaced; true only for Yes.
 bool MayReplace(IEEBDialogs& ADialogs, const QString& AQuestion, const QString& AFileName)
@@ -186,6 +189,8 @@ TMainForm::TMainForm(IEEBDialogs& ADialogs, QWidget* AParent)
     SetTabOrder();
     ConnectHandlers();
     RunGuarded(FDialogs, [this] { FormCreate(); });
+    // The work starts with step 1; the tab order itself starts elsewhere.
+    SelectInputFileButton->setFocus(Qt::OtherFocusReason);
 
     // The menu bar sits above the client area unless the platform shows it natively.
     const int MenuHeight = MainMenu1->isNativeMenuBar() ? 0 : MainMenu1->sizeHint().height();
@@ -224,7 +229,6 @@ void TMainForm::CreateControls()
         QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt"),
         QStringLiteral("Inhalt der Sendung unklar oder unvollständig"),
         QStringLiteral("Zertifikatsprüfung fehlgeschlagen"),
-        QStringLiteral("Sonstige"),
     });
 
     ReasonMemo = Place<QPlainTextEdit>(Client, "ReasonMemo", Size12, { 608, 232, 297, 131 });
@@ -374,7 +378,7 @@ void TMainForm::SelectOutputFileButtonClick()
     {
         const TBusyScope Busy(FDialogs);
         TEEBService::CreateResponseFile(
-            FInputFile.toStdString(), FOutputXmlFile.toStdString(), PdfFile.toStdString(), Options);
+            NativePath(FInputFile), NativePath(FOutputXmlFile), NativePath(PdfFile), Options);
     }
 
     if (FDialogs.AskYesNo(QStringLiteral("Das elektronische Empfangsbekenntnis wurde erstellt.\n\n"
@@ -400,12 +404,6 @@ TEEBCreateOptions TMainForm::BuildOptionsFromUi() const
     case 0: Options.RejectionCode = "1"; break;
     case 1: Options.RejectionCode = "2"; break;
     case 2: Options.RejectionCode = "3"; break;
-    case 3:
-        Options.RejectionCode = "4";
-        if (Options.RejectionText.empty())
-            throw Exception(
-                "Bitte geben Sie bei Ablehnungsgrund \"Sonstige\" eine Begründung ein.");
-        break;
     default: throw Exception("Bitte wählen Sie einen Ablehnungsgrund aus.");
     }
     return Options;

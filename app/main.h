@@ -75,7 +75,7 @@ private:
 
     void UpdateDecisionControls();
     void OpenWebsite(const QString& AUrl);
-    // The decision of the controls; throws Exception for an incomplete rejection.
+    // The decision of the controls; throws Exception for a rejection without a reason.
     TEEBCreateOptions BuildOptionsFromUi() const;
     void OpenFolderInFileManager(const QString& APath);
 

@@ -26,11 +26,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +121,17 @@ QByteArray ReadAll(const QString& APath)
 {
     QFile File(APath);
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+// Writes a file whose name is given as the bytes the file system sees, whatever Qt makes of them.
+bool WriteRaw(const QByteArray& APath, const QByteArray& ABytes)
+{
+    const int File = ::open(APath.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (File < 0)
+        return false;
+    const bool Written = ::write(File, ABytes.constData(), static_cast<std::size_t>(ABytes.size()))
+        == ABytes.size();
+    return ::close(File) == 0 && Written;
 }
 
 void WriteAll(const QString& APath, const QByteArray& ABytes)
@@ -255,7 +269,7 @@ private slots:
             { 24, 415, 545, 26 });
         Row("Label8", "QLabel", Size14,
             QStringLiteral(
-                "Abschließend erstelen Sie eine Ausgabedatei. Diese muss ebenfalls den Namen "
+                "Abschließend erstellen Sie eine Ausgabedatei. Diese muss ebenfalls den Namen "
                 "xjustiz_nachricht.xml haben.\r\nDiese Datei muss dann als einziger "
                 "Dateianhang in einer Nachricht an das Gericht geschickt werden."),
             { 24, 465, 881, 49 });
@@ -312,12 +326,13 @@ private slots:
         }
     }
 
+    // The three reasons of the code list; an answer with any other is invalid.
     void reasonsAreAFixedList()
     {
         const QStringList Expected
             = { QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt"),
                   QStringLiteral("Inhalt der Sendung unklar oder unvollständig"),
-                  QStringLiteral("Zertifikatsprüfung fehlgeschlagen"), QStringLiteral("Sonstige") };
+                  QStringLiteral("Zertifikatsprüfung fehlgeschlagen") };
         QStringList Items;
         for (int I = 0; I < Form->ReasonComboBox->count(); ++I)
             Items << Form->ReasonComboBox->itemText(I);
@@ -354,6 +369,12 @@ private slots:
             if (Control != Form->ReasonComboBox && Control != Form->ReasonMemo)
                 QVERIFY2(Control->isEnabled(), qPrintable(Control->objectName()));
         }
+
+        // The work starts with step 1.
+        Form->show();
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        QCOMPARE(FocusedControl(Form.get()), QStringLiteral("SelectInputFileButton"));
     }
 
     void menus()
@@ -475,7 +496,7 @@ private slots:
         QTest::newRow("closing parenthesis stays")
             << QStringList { "(kein Zugriff)" } << "(kein Zugriff)";
         QTest::newRow("double quote stays")
-            << QStringList { "Grund \"Sonstige\"" } << "Grund \"Sonstige\"";
+            << QStringList { "Datei \"antwort.xml\"" } << "Datei \"antwort.xml\"";
         QTest::newRow("blank stays") << QStringList { "Fehler " } << "Fehler ";
         QTest::newRow("empty stays empty") << QStringList { "" } << "";
         QTest::newRow("nested shows the innermost")
@@ -574,10 +595,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
 
-        const QString Sonstige = QStringLiteral(
-            "Bitte geben Sie bei Ablehnungsgrund \"Sonstige\" eine Begründung ein.");
         const QString NoReason = QStringLiteral("Bitte wählen Sie einen Ablehnungsgrund aus.");
-        QTest::newRow("confirm takes leftover text, not the reason") << false << 3 << " \t alt\n"
+        QTest::newRow("confirm takes leftover text, not the reason") << false << 2 << " \t alt\n"
                                                                      << "1"
                                                                      << "alt"
                                                                      << "";
@@ -593,22 +612,12 @@ private slots:
                                   << "2"
                                   << "unklar"
                                   << "";
-        QTest::newRow("reject 2") << true << 2 << ""
-                                  << "3"
-                                  << ""
-                                  << "";
-        QTest::newRow("reject Sonstige keeps inner breaks") << true << 3 << "\n  Grund\n\nmehr  \n"
-                                                            << "4"
-                                                            << "Grund\n\nmehr"
-                                                            << "";
-        QTest::newRow("reject Sonstige blank") << true << 3 << "   "
-                                               << ""
-                                               << "" << Sonstige;
-        QTest::newRow("reject Sonstige only line breaks") << true << 3 << "\n\n \n"
-                                                          << ""
-                                                          << "" << Sonstige;
+        QTest::newRow("reject 2 keeps inner breaks") << true << 2 << "\n  Grund\n\nmehr  \n"
+                                                     << "3"
+                                                     << "Grund\n\nmehr"
+                                                     << "";
         QTest::newRow("no-break spaces are text, not blanks")
-            << true << 3 << QString::fromUtf8("\u00A0Grund\u00A0 \n") << "4"
+            << true << 1 << QString::fromUtf8("\u00A0Grund\u00A0 \n") << "2"
             << QString::fromUtf8("\u00A0Grund\u00A0") << "";
         QTest::newRow("reject without a reason") << true << -1 << "Text"
                                                  << ""
@@ -823,12 +832,10 @@ private slots:
         QTemporaryDir Dir;
         const QString Output = Dir.filePath(QStringLiteral("antwort.xml"));
         ChooseFiles(SampleFile, Output);
-        Reject(3, QStringLiteral(" \n"));
+        Reject(-1, QStringLiteral("Grund"));
 
         Form->SelectOutputFileButton->click();
-        QCOMPARE(Dialogs->Errors,
-            QStringList {
-                "Bitte geben Sie bei Ablehnungsgrund \"Sonstige\" eine Begründung ein." });
+        QCOMPARE(Dialogs->Errors, QStringList { "Bitte wählen Sie einen Ablehnungsgrund aus." });
         QCOMPARE(Form->FOutputXmlFile, Output);
         QCOMPARE(Form->OutputPathLabel->text(), Output);
         QVERIFY(QDir(Dir.path()).isEmpty());
@@ -838,21 +845,35 @@ private slots:
     void wholeRoad_data()
     {
         QTest::addColumn<bool>("pdf");
-        QTest::newRow("with PDF") << true;
-        QTest::newRow("without PDF, an old PDF stays") << false;
+        // The file names' bytes on disk; the input is a copy of the sample under that name.
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("with PDF") << true << QByteArray("eingang.xml") << QByteArray("antwort");
+        QTest::newRow("without PDF, an old PDF stays")
+            << false << QByteArray("eingang.xml") << QByteArray("antwort");
+        QTest::newRow("names in UTF-8 with umlauts and blanks")
+            << true << QByteArray("Zustellung f\xC3\xBCr M\xC3\xBCller.xml")
+            << QByteArray("Empfangsbest\xC3\xA4tigung J\xC3\xB6rg");
     }
 
     void wholeRoad()
     {
         QFETCH(bool, pdf);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, output);
         QTemporaryDir Dir;
-        const QString Output = Dir.filePath(QStringLiteral("neu/antwort.xml"));
-        const QString Pdf = Dir.filePath(QStringLiteral("neu/antwort.pdf"));
-        QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("neu")));
+        const QByteArray Folder = QFile::encodeName(Dir.path()) + "/neu/";
+        QVERIFY(::mkdir(Folder.constData(), 0700) == 0);
+        const QByteArray InputBytes = Folder + input;
+        QVERIFY(WriteRaw(InputBytes, ReadAll(SampleFile)));
+        // What a file dialog gives for these names.
+        const QString Input = QFile::decodeName(InputBytes);
+        const QString Output = QFile::decodeName(Folder + output + ".xml");
+        const QString Pdf = QFile::decodeName(Folder + output + ".pdf");
         // Replacing an old PDF is asked first; pdfOverwriteQuestion covers that.
         if (!pdf)
             WriteAll(Pdf, "alt");
-        ChooseFiles(SampleFile, Output);
+        ChooseFiles(Input, Output);
         Form->DateEdit1->setDate(QDate(2024, 3, 15));
         Form->CreatePdfCheckBox->setChecked(pdf);
 
@@ -867,6 +888,8 @@ private slots:
         QCOMPARE(Form->FOutputXmlFile, Output);
         QCOMPARE(Form->OutputPathLabel->text(), Output);
 
+        // Written beside the input under the bytes of the chosen names.
+        QVERIFY(QFile::exists(QFile::decodeName(Folder + output + ".xml")));
         const QByteArray Xml = ReadAll(Output);
         QVERIFY(Xml.startsWith("\xEF\xBB\xBF<?xml"));
         QVERIFY(Xml.contains("<tns:nachricht.eeb.zuruecklaufend.2200007"));
@@ -882,7 +905,7 @@ private slots:
         QCOMPARE(Dialogs->SaveCalls.size(), 2);
         QCOMPARE(Dialogs->SaveCalls[1].DefaultName, QStringLiteral("xjustiz_nachricht.xml"));
         QVERIFY(QFile::exists(Dir.filePath(QStringLiteral("zweite.xml"))));
-        QCOMPARE(Form->FInputFile, SampleFile);
+        QCOMPARE(Form->FInputFile, Input);
     }
 
     void successQuestion_data()
@@ -1164,7 +1187,7 @@ private slots:
             + QStringLiteral("xjustiz_nachricht.xml");
         ChooseFiles(Long, Long);
         // The decision is refused after the output path is stored: nothing is written.
-        Reject(3, QString());
+        Reject(-1, QString());
         Form->SelectOutputFileButton->click();
         QCOMPARE(Dialogs->Errors.size(), 1);
 
@@ -1209,7 +1232,7 @@ private slots:
             Dir.filePath(QStringLiteral("antwort.xml")));
         Form->CreatePdfCheckBox->setChecked(false);
         if (refused)
-            Reject(3, QString());
+            Reject(-1, QString());
 
         Form->SelectOutputFileButton->click();
         QCOMPARE(Dialogs->Log, log);
