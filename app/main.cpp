@@ -132,6 +132,14 @@ QString TrimmedText(const QString& AText)
     return AText.mid(Begin, End - Begin);
 }
 
+// The path shown in one of the two path labels; a screen reader says what it is.
+void ShowPath(TFittedLabel* ALabel, const QString& APath)
+{
+    ALabel->setText(APath);
+    ALabel->setAccessibleName(
+        APath.isEmpty() ? QString() : QStringLiteral("Ausgewählte Datei: ") + APath);
+}
+
 // The bytes of a path as the file system names it.
 std::string NativePath(const QString& APath) { return QFile::encodeName(APath).toStdString(); }
 
@@ -214,6 +222,8 @@ void TMainForm::CreateControls()
         TFittedLabel::TFit::Path);
     SelectInputFileButton = PlaceButton<QPushButton>(Client, "SelectInputFileButton", Size12,
         QStringLiteral("Datei auswählen"), { 776, 136, 129, 33 });
+    // Both buttons read "Datei auswählen"; a screen reader tells them apart.
+    SelectInputFileButton->setAccessibleName(QStringLiteral("Eingehende Datei auswählen"));
     Label5 = PlaceLabel(Client, "Label5", Bold14, QStringLiteral("2. Vorgehensweise auswählen:"),
         { 24, 223, 545, 26 });
     Label6 = PlaceLabel(Client, "Label6", Size14, InstructionText2, { 24, 257, 497, 49 });
@@ -234,6 +244,9 @@ void TMainForm::CreateControls()
     ReasonMemo = Place<QPlainTextEdit>(Client, "ReasonMemo", Size12, { 608, 232, 297, 131 });
     // Tab moves on to the date, as everywhere else in the window.
     ReasonMemo->setTabChangesFocus(true);
+    // No label stands beside it: the empty box says what it is for.
+    ReasonMemo->setAccessibleName(QStringLiteral("Begründung der Ablehnung"));
+    ReasonMemo->setPlaceholderText(ReasonMemo->accessibleName());
 
     Label7 = PlaceLabel(Client, "Label7", Bold14, QStringLiteral("3. Ausgabedatei erstellen"),
         { 24, 415, 545, 26 });
@@ -244,6 +257,7 @@ void TMainForm::CreateControls()
         TFittedLabel::TFit::Path);
     SelectOutputFileButton = PlaceButton<QPushButton>(Client, "SelectOutputFileButton", Size12,
         QStringLiteral("Datei auswählen"), { 776, 513, 129, 33 });
+    SelectOutputFileButton->setAccessibleName(QStringLiteral("Ausgabedatei auswählen"));
 
     DateEdit1 = Place<TTypedDateEdit>(Client, "DateEdit1", Size12, { 608, 371, 100, 22 });
     DateEdit1->setCalendarPopup(true);
@@ -253,6 +267,9 @@ void TMainForm::CreateControls()
     Label4 = PlaceLabel(Client, "Label4", Size12, QStringLiteral("Datum:"), { 543, 376, 57, 17 });
     Label10 = PlaceLabel(
         Client, "Label10", Size12, QStringLiteral("Ablehnungsgrund:"), { 23, 376, 113, 17 });
+    // The texts beside them name the two fields to a screen reader.
+    Label4->setBuddy(DateEdit1);
+    Label10->setBuddy(ReasonComboBox);
     DeviatingRecipientCheckBox = PlaceButton<QCheckBox>(Client, "DeviatingRecipientCheckBox",
         Size12, QStringLiteral("Abweichender Zustellempfänger"), { 255, 344, 217, 19 });
     CreatePdfCheckBox = PlaceButton<QCheckBox>(
@@ -315,8 +332,8 @@ void TMainForm::FormCreate()
     // A receipt cannot lie in the future.
     DateEdit1->setMaximumDate(Today());
     DateEdit1->setDate(Today());
-    InputPathLabel->clear();
-    OutputPathLabel->clear();
+    ShowPath(InputPathLabel, QString());
+    ShowPath(OutputPathLabel, QString());
     ReasonComboBox->setCurrentIndex(0);
     ReasonMemo->clear();
     UpdateDecisionControls();
@@ -340,7 +357,7 @@ void TMainForm::SelectInputFileButtonClick()
     if (!Chosen)
         return;
     FInputFile = *Chosen;
-    InputPathLabel->setText(FInputFile);
+    ShowPath(InputPathLabel, FInputFile);
 }
 
 void TMainForm::SelectOutputFileButtonClick()
@@ -371,7 +388,7 @@ void TMainForm::SelectOutputFileButtonClick()
 
     // Stored and shown before the decision is checked, so a refusal still shows the path.
     FOutputXmlFile = *Chosen;
-    OutputPathLabel->setText(FOutputXmlFile);
+    ShowPath(OutputPathLabel, FOutputXmlFile);
 
     const TEEBCreateOptions Options = BuildOptionsFromUi();
     const QString PdfFile = ChangeExtensionToPdf(FOutputXmlFile);

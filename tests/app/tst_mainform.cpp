@@ -5,6 +5,7 @@
 #include "uEEBStartup.h"
 #include "uEEBVersion.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -99,6 +100,30 @@ enum class TFont { Size12, Size14, Bold14 };
 
 // How the user comes into the date field before typing.
 enum class TReach { Tab, ClickAtStart, ClickInTheMiddle, ClickAtEnd, SelectAll };
+
+// What a screen reader says for AControl: the text of the label it is labelled by, or else its
+// own accessible name.
+QString SpokenName(QWidget* AControl)
+{
+    QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(AControl);
+    if (!Face)
+        return QString();
+    const auto Labels = Face->relations(QAccessible::Label);
+    return Labels.isEmpty() ? Face->text(QAccessible::Name)
+                            : Labels.first().first->text(QAccessible::Name);
+}
+
+// The controls of the window that Tab can reach.
+QList<QWidget*> FocusableControls(const TMainForm& AForm)
+{
+    QList<QWidget*> Controls;
+    for (QWidget* Control :
+        AForm.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (Control->focusPolicy() & Qt::TabFocus)
+            Controls.append(Control);
+    }
+    return Controls;
+}
 
 // Outermost message first; each wraps the next with std::throw_with_nested.
 std::exception_ptr NestedError(const QStringList& AMessages, qsizetype AIndex = 0)
@@ -347,6 +372,7 @@ private slots:
         QCOMPARE(Form->ReasonComboBox->currentIndex(), 0);
         QVERIFY(!Form->ReasonComboBox->isEnabled());
         QVERIFY(Form->ReasonMemo->toPlainText().isEmpty());
+        QCOMPARE(Form->ReasonMemo->placeholderText(), QStringLiteral("Begründung der Ablehnung"));
         QVERIFY(!Form->ReasonMemo->isEnabled());
         QVERIFY(Form->InputPathLabel->text().isEmpty());
         QVERIFY(Form->OutputPathLabel->text().isEmpty());
@@ -568,6 +594,9 @@ private slots:
             QStringList({ "XML-Dateien (*.xml)", "Alle Dateien (*)" }));
         QCOMPARE(Form->FInputFile, QStringLiteral("/akten/eingang 1.xml"));
         QCOMPARE(Form->InputPathLabel->text(), QStringLiteral("/akten/eingang 1.xml"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(Form->InputPathLabel)->text(QAccessible::Name),
+            QStringLiteral("Ausgewählte Datei: /akten/eingang 1.xml"));
 
         Dialogs->OpenAnswer.reset();
         Form->SelectInputFileButton->click();
@@ -887,6 +916,9 @@ private slots:
         QCOMPARE(Dialogs->Questions, QStringList { SuccessQuestion });
         QCOMPARE(Form->FOutputXmlFile, Output);
         QCOMPARE(Form->OutputPathLabel->text(), Output);
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(Form->OutputPathLabel)->text(QAccessible::Name),
+            QStringLiteral("Ausgewählte Datei: ") + Output);
 
         // Written beside the input under the bytes of the chosen names.
         QVERIFY(QFile::exists(QFile::decodeName(Folder + output + ".xml")));
@@ -1277,6 +1309,50 @@ private slots:
         QCOMPARE(Box->standardButtons(), buttons);
         QCOMPARE(Box->textFormat(), Qt::PlainText);
         QCOMPARE(Box->text(), QStringLiteral("<b>/akten/a.xml</b>"));
+    }
+
+    void screenReaderNamesEveryControl_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("byLabel"); // said through the label beside it
+
+        const QHash<QString, QPair<QString, bool>> Expected = {
+            { "SelectInputFileButton", { "Eingehende Datei auswählen", false } },
+            { "SelectOutputFileButton", { "Ausgabedatei auswählen", false } },
+            { "ConfirmRadioButton", { "Bestätigen", false } },
+            { "RejectRadioButton", { "Ablehnen", false } },
+            { "ReasonComboBox", { "Ablehnungsgrund:", true } },
+            { "ReasonMemo", { "Begründung der Ablehnung", false } },
+            { "DateEdit1", { "Datum:", true } },
+            { "DeviatingRecipientCheckBox", { "Abweichender Zustellempfänger", false } },
+            { "CreatePdfCheckBox", { "Pdf erzeugen", false } },
+        };
+        // A row for each control that takes the focus; one missing above fails by its name.
+        TFakeDialogs Fake;
+        const TMainForm Window(Fake);
+        for (const QWidget* Control : FocusableControls(Window)) {
+            const auto Found = Expected.constFind(Control->objectName());
+            QTest::newRow(qPrintable(Control->objectName()))
+                << (Found == Expected.cend() ? QString() : Found->first)
+                << (Found != Expected.cend() && Found->second);
+        }
+    }
+
+    void screenReaderNamesEveryControl()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, byLabel);
+        auto* Control = Form->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(Control);
+        QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(Control);
+        QVERIFY(Face);
+        QCOMPARE(!Face->relations(QAccessible::Label).isEmpty(), byLabel);
+        QCOMPARE(SpokenName(Control), name);
+        // No other control sounds alike.
+        for (QWidget* Other : FocusableControls(*Form)) {
+            if (Other != Control)
+                QVERIFY2(SpokenName(Other) != name, qPrintable(Other->objectName()));
+        }
     }
 
     void pdfOverwriteQuestion_data()
