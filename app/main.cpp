@@ -2,14 +2,17 @@
 
 #include "uEEBControls.h"
 #include "uEEBGuard.h"
+#include "uEEBStartup.h"
 #include "uEEBVersion.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileInfo>
-#include <QLabel>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -26,17 +29,21 @@ namespace {
 constexpr int ClientWidth = 932;
 constexpr int ClientHeight = 604;
 
-// Font sizes are given in the same device-independent units as places and sizes,
-// so they are pixel sizes here; the family stays the style's.
-enum class TFontKind { Style, Size14, Bold14 };
+// The places were drawn for these fonts, so every control carries its own, family and size:
+// a desktop theme's or the application's font cannot reflow the window. Sizes are given in
+// the same device-independent units as places and sizes, so they are pixel sizes; 12 pixels
+// is the 9 points of the plain platform's font at 96 dpi. Colours still follow the theme.
+enum class TFontKind { Size12, Size14, Bold14 };
 
 void ApplyFont(QWidget* AControl, TFontKind AKind)
 {
-    if (AKind == TFontKind::Style)
-        return;
-    QFont Font = AControl->font();
-    Font.setPixelSize(14);
-    Font.setBold(AKind == TFontKind::Bold14);
+    const QString Family = QFontDatabase::hasFamily(QString::fromLatin1(WindowFontFamily))
+        ? QString::fromLatin1(WindowFontFamily)
+        : QApplication::font().family();
+    QFont Font(Family);
+    Font.setPixelSize(AKind == TFontKind::Size12 ? 12 : 14);
+    Font.setWeight(AKind == TFontKind::Bold14 ? QFont::Bold : QFont::Normal);
+    Font.setItalic(false);
     AControl->setFont(Font);
 }
 
@@ -51,7 +58,7 @@ TControl* Place(QWidget* AParent, const char* AName, TFontKind AFont, QRect AGeo
 }
 
 // Plain text, so a path is never taken for HTML; in a wrapping label a CR LF breaks the line.
-QLabel* PlaceLabel(QWidget* AParent, const char* AName, TFontKind AFont, const QString& AText,
+TFittedLabel* PlaceLabel(QWidget* AParent, const char* AName, TFontKind AFont, const QString& AText,
     QRect AGeometry, TFittedLabel::TFit AFit = TFittedLabel::TFit::Wrap)
 {
     auto* Label = new TFittedLabel(AFit, AParent);
@@ -87,20 +94,6 @@ protected:
     }
 };
 
-// Tab leaves the date at once instead of walking its day, month and year; the arrow
-// keys still move between those.
-class TTabStopDateEdit final : public QDateEdit {
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    bool focusNextPrevChild(bool ANext) override
-    {
-        // Past QDateTimeEdit on purpose: that one steps through the sections.
-        return QWidget::focusNextPrevChild(ANext); // NOLINT(bugprone-parent-virtual-call)
-    }
-};
-
 const QString InstructionText1 = QStringLiteral(
     "Wenn Sie mit \"Mein Justizpostfach\" arbeiten, über das \"i\" neben der Nachricht die Datei "
     "xjustiz_nachricht.xml herunterladen. \r\n"
@@ -110,7 +103,7 @@ const QString InstructionText2 = QStringLiteral(
     "Sie können als nächstes auswählen, ob Sie den Empfang bestätigen oder aber\r\n"
     "das Empfangsbekenntnis ablehnen.");
 const QString InstructionText3 = QStringLiteral(
-    "Abschließend erstelen Sie eine Ausgabedatei. Diese muss ebenfalls den Namen "
+    "Abschließend erstellen Sie eine Ausgabedatei. Diese muss ebenfalls den Namen "
     "xjustiz_nachricht.xml haben.\r\n"
     "Diese Datei muss dann als einziger Dateianhang in einer Nachricht an das Gericht "
     "geschickt werden.");
@@ -138,6 +131,17 @@ QString TrimmedText(const QString& AText)
         --End;
     return AText.mid(Begin, End - Begin);
 }
+
+// The path shown in one of the two path labels; a screen reader says what it is.
+void ShowPath(TFittedLabel* ALabel, const QString& APath)
+{
+    ALabel->setText(APath);
+    ALabel->setAccessibleName(
+        APath.isEmpty() ? QString() : QStringLiteral("Ausgewählte Datei: ") + APath);
+}
+
+// The bytes of a path as the file system names it.
+std::string NativePath(const QString& APath) { return QFile::encodeName(APath).toStdString(); }
 
 // Asks before a file is replaced; true only for Yes.
 bool MayReplace(IEEBDialogs& ADialogs, const QString& AQuestion, const QString& AFileName)
@@ -193,6 +197,8 @@ TMainForm::TMainForm(IEEBDialogs& ADialogs, QWidget* AParent)
     SetTabOrder();
     ConnectHandlers();
     RunGuarded(FDialogs, [this] { FormCreate(); });
+    // The work starts with step 1; the tab order itself starts elsewhere.
+    SelectInputFileButton->setFocus(Qt::OtherFocusReason);
 
     // The menu bar sits above the client area unless the platform shows it natively.
     const int MenuHeight = MainMenu1->isNativeMenuBar() ? 0 : MainMenu1->sizeHint().height();
@@ -211,11 +217,13 @@ void TMainForm::CreateControls()
     Label2 = PlaceLabel(Client, "Label2", Bold14,
         QStringLiteral("1. Eingehende xJustiz Datei auswählen:"), { 24, 31, 593, 26 });
     Label3 = PlaceLabel(
-        Client, "Label3", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 152, 120, 17 });
+        Client, "Label3", Size12, QStringLiteral("Ausgewählte Datei:"), { 24, 152, 120, 17 });
     InputPathLabel = PlaceLabel(Client, "InputPathLabel", Size14, QString(), { 24, 177, 881, 38 },
         TFittedLabel::TFit::Path);
-    SelectInputFileButton = PlaceButton<QPushButton>(Client, "SelectInputFileButton", Style,
+    SelectInputFileButton = PlaceButton<QPushButton>(Client, "SelectInputFileButton", Size12,
         QStringLiteral("Datei auswählen"), { 776, 136, 129, 33 });
+    // Both buttons read "Datei auswählen"; a screen reader tells them apart.
+    SelectInputFileButton->setAccessibleName(QStringLiteral("Eingehende Datei auswählen"));
     Label5 = PlaceLabel(Client, "Label5", Bold14, QStringLiteral("2. Vorgehensweise auswählen:"),
         { 24, 223, 545, 26 });
     Label6 = PlaceLabel(Client, "Label6", Size14, InstructionText2, { 24, 257, 497, 49 });
@@ -225,40 +233,47 @@ void TMainForm::CreateControls()
     RejectRadioButton = PlaceButton<TTabStopRadioButton>(
         Client, "RejectRadioButton", Size14, QStringLiteral("Ablehnen"), { 144, 344, 97, 19 });
 
-    ReasonComboBox = Place<TFittedComboBox>(Client, "ReasonComboBox", Style, { 144, 371, 313, 22 });
+    ReasonComboBox
+        = Place<TFittedComboBox>(Client, "ReasonComboBox", Size12, { 144, 371, 313, 22 });
     ReasonComboBox->addItems({
         QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt"),
         QStringLiteral("Inhalt der Sendung unklar oder unvollständig"),
         QStringLiteral("Zertifikatsprüfung fehlgeschlagen"),
-        QStringLiteral("Sonstige"),
     });
 
-    ReasonMemo = Place<QPlainTextEdit>(Client, "ReasonMemo", Style, { 608, 232, 297, 131 });
+    ReasonMemo = Place<QPlainTextEdit>(Client, "ReasonMemo", Size12, { 608, 232, 297, 131 });
     // Tab moves on to the date, as everywhere else in the window.
     ReasonMemo->setTabChangesFocus(true);
+    // No label stands beside it: the empty box says what it is for.
+    ReasonMemo->setAccessibleName(QStringLiteral("Begründung der Ablehnung"));
+    ReasonMemo->setPlaceholderText(ReasonMemo->accessibleName());
 
     Label7 = PlaceLabel(Client, "Label7", Bold14, QStringLiteral("3. Ausgabedatei erstellen"),
         { 24, 415, 545, 26 });
     Label8 = PlaceLabel(Client, "Label8", Size14, InstructionText3, { 24, 465, 881, 49 });
     Label9 = PlaceLabel(
-        Client, "Label9", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 536, 120, 17 });
+        Client, "Label9", Size12, QStringLiteral("Ausgewählte Datei:"), { 24, 536, 120, 17 });
     OutputPathLabel = PlaceLabel(Client, "OutputPathLabel", Size14, QString(), { 24, 561, 881, 17 },
         TFittedLabel::TFit::Path);
-    SelectOutputFileButton = PlaceButton<QPushButton>(Client, "SelectOutputFileButton", Style,
+    SelectOutputFileButton = PlaceButton<QPushButton>(Client, "SelectOutputFileButton", Size12,
         QStringLiteral("Datei auswählen"), { 776, 513, 129, 33 });
+    SelectOutputFileButton->setAccessibleName(QStringLiteral("Ausgabedatei auswählen"));
 
-    DateEdit1 = Place<TTabStopDateEdit>(Client, "DateEdit1", Style, { 608, 371, 100, 22 });
+    DateEdit1 = Place<TTypedDateEdit>(Client, "DateEdit1", Size12, { 608, 371, 100, 22 });
     DateEdit1->setCalendarPopup(true);
     // German day order; fits the field in every locale.
     DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
 
-    Label4 = PlaceLabel(Client, "Label4", Style, QStringLiteral("Datum:"), { 543, 376, 57, 17 });
+    Label4 = PlaceLabel(Client, "Label4", Size12, QStringLiteral("Datum:"), { 543, 376, 57, 17 });
     Label10 = PlaceLabel(
-        Client, "Label10", Style, QStringLiteral("Ablehnungsgrund:"), { 23, 376, 113, 17 });
-    DeviatingRecipientCheckBox = PlaceButton<QCheckBox>(Client, "DeviatingRecipientCheckBox", Style,
-        QStringLiteral("Abweichender Zustellempfänger"), { 255, 344, 217, 19 });
+        Client, "Label10", Size12, QStringLiteral("Ablehnungsgrund:"), { 23, 376, 113, 17 });
+    // The texts beside them name the two fields to a screen reader.
+    Label4->setBuddy(DateEdit1);
+    Label10->setBuddy(ReasonComboBox);
+    DeviatingRecipientCheckBox = PlaceButton<QCheckBox>(Client, "DeviatingRecipientCheckBox",
+        Size12, QStringLiteral("Abweichender Zustellempfänger"), { 255, 344, 217, 19 });
     CreatePdfCheckBox = PlaceButton<QCheckBox>(
-        Client, "CreatePdfCheckBox", Style, QStringLiteral("Pdf erzeugen"), { 480, 344, 120, 19 });
+        Client, "CreatePdfCheckBox", Size12, QStringLiteral("Pdf erzeugen"), { 480, 344, 120, 19 });
     CreatePdfCheckBox->setChecked(true);
 }
 
@@ -314,9 +329,11 @@ void TMainForm::ConnectHandlers()
 
 void TMainForm::FormCreate()
 {
+    // A receipt cannot lie in the future.
+    DateEdit1->setMaximumDate(Today());
     DateEdit1->setDate(Today());
-    InputPathLabel->clear();
-    OutputPathLabel->clear();
+    ShowPath(InputPathLabel, QString());
+    ShowPath(OutputPathLabel, QString());
     ReasonComboBox->setCurrentIndex(0);
     ReasonMemo->clear();
     UpdateDecisionControls();
@@ -340,7 +357,7 @@ void TMainForm::SelectInputFileButtonClick()
     if (!Chosen)
         return;
     FInputFile = *Chosen;
-    InputPathLabel->setText(FInputFile);
+    ShowPath(InputPathLabel, FInputFile);
 }
 
 void TMainForm::SelectOutputFileButtonClick()
@@ -371,14 +388,14 @@ void TMainForm::SelectOutputFileButtonClick()
 
     // Stored and shown before the decision is checked, so a refusal still shows the path.
     FOutputXmlFile = *Chosen;
-    OutputPathLabel->setText(FOutputXmlFile);
+    ShowPath(OutputPathLabel, FOutputXmlFile);
 
     const TEEBCreateOptions Options = BuildOptionsFromUi();
     const QString PdfFile = ChangeExtensionToPdf(FOutputXmlFile);
     {
         const TBusyScope Busy(FDialogs);
         TEEBService::CreateResponseFile(
-            FInputFile.toStdString(), FOutputXmlFile.toStdString(), PdfFile.toStdString(), Options);
+            NativePath(FInputFile), NativePath(FOutputXmlFile), NativePath(PdfFile), Options);
     }
 
     if (FDialogs.AskYesNo(QStringLiteral("Das elektronische Empfangsbekenntnis wurde erstellt.\n\n"
@@ -404,12 +421,6 @@ TEEBCreateOptions TMainForm::BuildOptionsFromUi() const
     case 0: Options.RejectionCode = "1"; break;
     case 1: Options.RejectionCode = "2"; break;
     case 2: Options.RejectionCode = "3"; break;
-    case 3:
-        Options.RejectionCode = "4";
-        if (Options.RejectionText.empty())
-            throw Exception(
-                "Bitte geben Sie bei Ablehnungsgrund \"Sonstige\" eine Begründung ein.");
-        break;
     default: throw Exception("Bitte wählen Sie einen Ablehnungsgrund aus.");
     }
     return Options;

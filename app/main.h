@@ -10,13 +10,13 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QLabel;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QAction;
+class TFittedLabel;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -25,25 +25,25 @@ public:
     // Builds the window with its start values; ADialogs must outlive it.
     explicit TMainForm(IEEBDialogs& ADialogs, QWidget* AParent = nullptr);
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* InputPathLabel = nullptr;
+    TFittedLabel* Label1 = nullptr;
+    TFittedLabel* Label2 = nullptr;
+    TFittedLabel* Label3 = nullptr;
+    TFittedLabel* InputPathLabel = nullptr;
     QPushButton* SelectInputFileButton = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
+    TFittedLabel* Label5 = nullptr;
+    TFittedLabel* Label6 = nullptr;
     QRadioButton* ConfirmRadioButton = nullptr;
     QRadioButton* RejectRadioButton = nullptr;
     QComboBox* ReasonComboBox = nullptr;
     QPlainTextEdit* ReasonMemo = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* OutputPathLabel = nullptr;
+    TFittedLabel* Label7 = nullptr;
+    TFittedLabel* Label8 = nullptr;
+    TFittedLabel* Label9 = nullptr;
+    TFittedLabel* OutputPathLabel = nullptr;
     QPushButton* SelectOutputFileButton = nullptr;
     QDateEdit* DateEdit1 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label10 = nullptr;
+    TFittedLabel* Label4 = nullptr;
+    TFittedLabel* Label10 = nullptr;
     QCheckBox* DeviatingRecipientCheckBox = nullptr;
     QCheckBox* CreatePdfCheckBox = nullptr;
     QMenuBar* MainMenu1 = nullptr;
@@ -75,7 +75,7 @@ private:
 
     void UpdateDecisionControls();
     void OpenWebsite(const QString& AUrl);
-    // The decision of the controls; throws Exception for an incomplete rejection.
+    // The decision of the controls; throws Exception for a rejection without a reason.
     TEEBCreateOptions BuildOptionsFromUi() const;
     void OpenFolderInFileManager(const QString& APath);
 

@@ -1,7 +1,10 @@
 #include "uEEBControls.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -82,6 +85,37 @@ QString FitWrapped(const QString& AText, const QFont& AFont, QSize ASize)
     return Shown.join(QLatin1Char('\n'));
 }
 
+// The date a typed text names: day, month and four-digit year with dots ("5.3.2025",
+// "05.03.2025") or as eight digits ("05032025"); an invalid QDate for any other text.
+QDate ReadDate(const QString& AText)
+{
+    static const QRegularExpression Dotted(
+        QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})$"));
+    static const QRegularExpression Digits(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})$"));
+    for (const QRegularExpression* Form : { &Dotted, &Digits }) {
+        const QRegularExpressionMatch Match = Form->match(AText);
+        if (Match.hasMatch())
+            return { Match.captured(3).toInt(), Match.captured(2).toInt(),
+                Match.captured(1).toInt() };
+    }
+    return {};
+}
+
+// The edit field of the date: a click that selects nothing selects the whole date, so what is
+// typed next replaces it, wherever the click went.
+class TDateLineEdit final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* AEvent) override
+    {
+        QLineEdit::mouseReleaseEvent(AEvent);
+        if (AEvent->button() == Qt::LeftButton && !hasSelectedText())
+            selectAll();
+    }
+};
+
 } // namespace
 
 QString ElidePath(const QString& APath, const QFontMetrics& AMetrics, int AWidth)
@@ -113,6 +147,18 @@ TFittedLabel::TFittedLabel(TFit AFit, QWidget* AParent)
     setWordWrap(AFit == TFit::Wrap);
 }
 
+void TFittedLabel::setText(const QString& AText)
+{
+    QLabel::setText(AText);
+    UpdateToolTip();
+}
+
+void TFittedLabel::clear()
+{
+    QLabel::clear();
+    UpdateToolTip();
+}
+
 QString TFittedLabel::ShownText() const
 {
     const QRect Room = contentsRect();
@@ -121,10 +167,11 @@ QString TFittedLabel::ShownText() const
     return FitWrapped(text(), font(), Room.size());
 }
 
+void TFittedLabel::UpdateToolTip() { ShowWholeTextAsTip(this, text(), ShownText()); }
+
 void TFittedLabel::paintEvent(QPaintEvent* AEvent)
 {
     const QString Shown = ShownText();
-    ShowWholeTextAsTip(this, text(), Shown);
     if (Shown == text()) {
         QLabel::paintEvent(AEvent);
         return;
@@ -134,6 +181,26 @@ void TFittedLabel::paintEvent(QPaintEvent* AEvent)
     style()->drawItemText(&Painter, contentsRect(),
         static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
         isEnabled(), Shown, foregroundRole());
+}
+
+void TFittedLabel::resizeEvent(QResizeEvent* AEvent)
+{
+    QLabel::resizeEvent(AEvent);
+    UpdateToolTip();
+}
+
+void TFittedLabel::changeEvent(QEvent* AEvent)
+{
+    QLabel::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange
+        || AEvent->type() == QEvent::ContentsRectChange)
+        UpdateToolTip();
+}
+
+TFittedComboBox::TFittedComboBox(QWidget* AParent)
+    : QComboBox(AParent)
+{
+    connect(this, &QComboBox::currentTextChanged, this, [this] { UpdateToolTip(); });
 }
 
 QRect TFittedComboBox::TextRect() const
@@ -151,6 +218,8 @@ QString TFittedComboBox::ShownText() const
     return fontMetrics().elidedText(currentText(), Qt::ElideRight, TextRect().width());
 }
 
+void TFittedComboBox::UpdateToolTip() { ShowWholeTextAsTip(this, currentText(), ShownText()); }
+
 void TFittedComboBox::paintEvent(QPaintEvent*)
 {
     // As QComboBox paints itself, with the shortened item.
@@ -160,6 +229,86 @@ void TFittedComboBox::paintEvent(QPaintEvent*)
     initStyleOption(&Option);
     Painter.drawComplexControl(QStyle::CC_ComboBox, Option);
     Option.currentText = ShownText();
-    ShowWholeTextAsTip(this, currentText(), Option.currentText);
     Painter.drawControl(QStyle::CE_ComboBoxLabel, Option);
+}
+
+void TFittedComboBox::resizeEvent(QResizeEvent* AEvent)
+{
+    QComboBox::resizeEvent(AEvent);
+    UpdateToolTip();
+}
+
+void TFittedComboBox::changeEvent(QEvent* AEvent)
+{
+    QComboBox::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange)
+        UpdateToolTip();
+}
+
+TTypedDateEdit::TTypedDateEdit(QWidget* AParent)
+    : QDateEdit(AParent)
+{
+    setLineEdit(new TDateLineEdit(this));
+    lineEdit()->setObjectName(QStringLiteral("qt_spinbox_lineedit"));
+    // QDateEdit moves the cursor and reinterprets the text on each cursor move, to keep it in
+    // its sections; that would undo a date half typed. The input method still hears of moves.
+    disconnect(lineEdit(), &QLineEdit::cursorPositionChanged, this, nullptr);
+    connect(lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] { updateMicroFocus(); });
+    lineEdit()->setText(textFromDateTime(dateTime()));
+}
+
+QValidator::State TTypedDateEdit::validate(QString& AText, int&) const
+{
+    const QDate Day = ReadDate(AText);
+    if (Day.isValid() && Day >= minimumDate() && Day <= maximumDate())
+        return QValidator::Acceptable;
+    // Digits and dots may still become a date; any other character is refused as it is typed.
+    static const QRegularExpression OnTheWay(QStringLiteral("^[0-9.]{0,10}$"));
+    return OnTheWay.match(AText).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+// Nothing is guessed: a text that is no date gives way to the last date when the field is left.
+void TTypedDateEdit::fixup(QString&) const { }
+
+QDateTime TTypedDateEdit::dateTimeFromText(const QString& AText) const
+{
+    return ReadDate(AText).startOfDay();
+}
+
+void TTypedDateEdit::stepBy(int ASteps)
+{
+    setDate(date().addDays(ASteps));
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled TTypedDateEdit::stepEnabled() const
+{
+    StepEnabled Steps = StepNone;
+    if (isReadOnly())
+        return Steps;
+    if (date() > minimumDate())
+        Steps |= StepDownEnabled;
+    if (date() < maximumDate())
+        Steps |= StepUpEnabled;
+    return Steps;
+}
+
+void TTypedDateEdit::keyPressEvent(QKeyEvent* AEvent)
+{
+    // Past QDateEdit on purpose: it takes a "." for a step to its next section and a digit for
+    // an edit of the section at the cursor. Here the keys edit the text as in any text field.
+    QAbstractSpinBox::keyPressEvent(AEvent); // NOLINT(bugprone-parent-virtual-call)
+}
+
+void TTypedDateEdit::focusInEvent(QFocusEvent* AEvent)
+{
+    // Past QDateEdit, which would select the day section only; reached with Tab, the whole date
+    // is selected.
+    QAbstractSpinBox::focusInEvent(AEvent); // NOLINT(bugprone-parent-virtual-call)
+}
+
+bool TTypedDateEdit::focusNextPrevChild(bool ANext)
+{
+    // Only Tab comes here: it leaves the field at once.
+    return QWidget::focusNextPrevChild(ANext); // NOLINT(bugprone-parent-virtual-call)
 }

@@ -1,8 +1,10 @@
-// Controls of the window that never cut a text off unseen: a text that does not fit its
-// place is shortened with "…" and shown whole as the control's tooltip.
+// Controls of the window that never cut a text off unseen (a text that does not fit its place
+// is shortened with "…" and shown whole as the control's tooltip), and the date field that
+// takes a date typed the German way.
 #pragma once
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 
 class QFontMetrics;
@@ -12,7 +14,8 @@ class QFontMetrics;
 QString ElidePath(const QString& APath, const QFontMetrics& AMetrics, int AWidth);
 
 // A label of plain text. To the rest of the program it is a QLabel: text() is always the
-// whole text; only what is drawn is fitted.
+// whole text; only what is drawn is fitted. Set its text through this class (setText, clear),
+// so the tooltip follows.
 class TFittedLabel final : public QLabel {
 public:
     enum class TFit {
@@ -22,13 +25,20 @@ public:
 
     TFittedLabel(TFit AFit, QWidget* AParent);
 
+    void setText(const QString& AText);
+    void clear();
+
     // The text as it is drawn; equal to text() when the whole text fits.
     QString ShownText() const;
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
 
 private:
+    void UpdateToolTip();
+
     TFit FFit;
 };
 
@@ -36,7 +46,7 @@ private:
 // wider than the box's text area.
 class TFittedComboBox final : public QComboBox {
 public:
-    using QComboBox::QComboBox;
+    explicit TFittedComboBox(QWidget* AParent = nullptr);
 
     // Where the closed box draws the current item.
     QRect TextRect() const;
@@ -45,4 +55,29 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
+
+private:
+    void UpdateToolTip();
+};
+
+// A date field that reads what is typed as a whole: "05.03.2025", "5.3.2025" or "05032025".
+// Reached with Tab or clicked into, it selects its whole text, so typing replaces it. A text
+// that is no date in the field's range stays as typed while the field has the focus; leaving
+// the field shows the last date it held. Up and Down step a day.
+class TTypedDateEdit final : public QDateEdit {
+public:
+    explicit TTypedDateEdit(QWidget* AParent = nullptr);
+
+    void stepBy(int ASteps) override;
+
+protected:
+    QValidator::State validate(QString& AText, int& APos) const override;
+    void fixup(QString& AText) const override;
+    QDateTime dateTimeFromText(const QString& AText) const override;
+    StepEnabled stepEnabled() const override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void focusInEvent(QFocusEvent* AEvent) override;
+    bool focusNextPrevChild(bool ANext) override;
 };

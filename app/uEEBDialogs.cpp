@@ -20,15 +20,30 @@ std::optional<QString> Chosen(const QString& APath)
     return APath;
 }
 
-// Plain text: a path or a service message must never be read as HTML.
-void ShowBox(QMessageBox::Icon AIcon, const QString& ATitle, const QString& AText)
-{
-    QMessageBox Box(AIcon, ATitle, AText, QMessageBox::Ok, DialogParent());
-    Box.setTextFormat(Qt::PlainText);
-    Box.exec();
-}
-
 } // namespace
+
+std::unique_ptr<QMessageBox> MakeBox(TBoxKind AKind, const QString& AText, QWidget* AParent)
+{
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QString Title;
+    QMessageBox::StandardButtons Buttons = QMessageBox::Ok;
+    switch (AKind) {
+    case TBoxKind::Question:
+        Icon = QMessageBox::Question;
+        Buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case TBoxKind::Message: break;
+    case TBoxKind::Error:
+        // The caption a German desktop gives its error boxes.
+        Icon = QMessageBox::Critical;
+        Title = QStringLiteral("Fehler");
+        break;
+    }
+    auto Box = std::make_unique<QMessageBox>(Icon, Title, AText, Buttons, AParent);
+    // A path or a service message must never be read as HTML.
+    Box->setTextFormat(Qt::PlainText);
+    return Box;
+}
 
 std::optional<QString> TQtEEBDialogs::OpenFile(const QString& ATitle, const QStringList& AFilters)
 {
@@ -46,20 +61,17 @@ std::optional<QString> TQtEEBDialogs::SaveFile(
 
 bool TQtEEBDialogs::AskYesNo(const QString& AText)
 {
-    QMessageBox Box(QMessageBox::Question, QString(), AText, QMessageBox::Yes | QMessageBox::No,
-        DialogParent());
-    Box.setTextFormat(Qt::PlainText);
-    return Box.exec() == QMessageBox::Yes;
+    return MakeBox(TBoxKind::Question, AText, DialogParent())->exec() == QMessageBox::Yes;
 }
 
 void TQtEEBDialogs::ShowMessage(const QString& AText)
 {
-    ShowBox(QMessageBox::NoIcon, QString(), AText);
+    MakeBox(TBoxKind::Message, AText, DialogParent())->exec();
 }
 
 void TQtEEBDialogs::ShowError(const QString& AText)
 {
-    ShowBox(QMessageBox::Critical, QStringLiteral("Error"), AText);
+    MakeBox(TBoxKind::Error, AText, DialogParent())->exec();
 }
 
 void TQtEEBDialogs::OpenFolder(const QString& APath)

@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class QMessageBox;
+class QWidget;
 
 class IEEBDialogs {
 public:
@@ -27,7 +31,7 @@ public:
     // Modal box without headline or icon and one OK button.
     virtual void ShowMessage(const QString& AText) = 0;
 
-    // Modal error box titled "Error" with one OK button.
+    // Modal error box titled "Fehler" with one OK button.
     virtual void ShowError(const QString& AText) = 0;
 
     // Shows an existing folder in the file manager; failures are not reported.
@@ -55,3 +59,9 @@ public:
     void OpenUrl(const QString& AUrl) override;
     void SetBusy(bool ABusy) override;
 };
+
+// The message boxes of TQtEEBDialogs, built but not shown: a question (Yes, No), a message
+// (OK) and an error (OK, titled "Fehler"), each of plain text. The two without a title show
+// the application's name in their title bar.
+enum class TBoxKind { Question, Message, Error };
+std::unique_ptr<QMessageBox> MakeBox(TBoxKind AKind, const QString& AText, QWidget* AParent);

@@ -10,7 +10,7 @@ packages=("$@")
     qt6-base-dev
     fonts-liberation2 qt6-translations-l10n
     qpdf poppler-utils
-    xvfb xauth x11-utils qt6ct acl
+    xvfb xauth x11-utils qt6ct fonts-dejavu-core acl
     locales
 )
 missing=()

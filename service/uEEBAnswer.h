@@ -9,8 +9,8 @@
 #include <string_view>
 
 // The whole returning eEB message, every line ended by LF. Throws EEEBServiceError for a
-// refused rejection, a receipt date outside the years 1 to 9999, and a value copied from the
-// incoming message that the schema would refuse at its place in the answer.
+// refused rejection, a receipt date before the year 1 or after today's local date, and a value
+// copied from the incoming message that the schema would refuse at its place in the answer.
 std::string BuildResponseXml362(const TEEBRequestData& AData, const TEEBCreateOptions& AOptions);
 
 // As above, with the new message id and the creation time given instead of made.

@@ -5,6 +5,7 @@
 #include "uEEBStartup.h"
 #include "uEEBVersion.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,11 +27,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,7 +96,34 @@ const QString OverwriteQuestion
 const QString SuccessQuestion = QStringLiteral(
     "Das elektronische Empfangsbekenntnis wurde erstellt.\n\nSoll der Zielordner geöffnet werden?");
 
-enum class TFont { Style, Size14, Bold14 };
+enum class TFont { Size12, Size14, Bold14 };
+
+// How the user comes into the date field before typing.
+enum class TReach { Tab, ClickAtStart, ClickInTheMiddle, ClickAtEnd, SelectAll };
+
+// What a screen reader says for AControl: the text of the label it is labelled by, or else its
+// own accessible name.
+QString SpokenName(QWidget* AControl)
+{
+    QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(AControl);
+    if (!Face)
+        return QString();
+    const auto Labels = Face->relations(QAccessible::Label);
+    return Labels.isEmpty() ? Face->text(QAccessible::Name)
+                            : Labels.first().first->text(QAccessible::Name);
+}
+
+// The controls of the window that Tab can reach.
+QList<QWidget*> FocusableControls(const TMainForm& AForm)
+{
+    QList<QWidget*> Controls;
+    for (QWidget* Control :
+        AForm.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (Control->focusPolicy() & Qt::TabFocus)
+            Controls.append(Control);
+    }
+    return Controls;
+}
 
 // Outermost message first; each wraps the next with std::throw_with_nested.
 std::exception_ptr NestedError(const QStringList& AMessages, qsizetype AIndex = 0)
@@ -114,6 +146,17 @@ QByteArray ReadAll(const QString& APath)
 {
     QFile File(APath);
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+// Writes a file whose name is given as the bytes the file system sees, whatever Qt makes of them.
+bool WriteRaw(const QByteArray& APath, const QByteArray& ABytes)
+{
+    const int File = ::open(APath.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (File < 0)
+        return false;
+    const bool Written = ::write(File, ABytes.constData(), static_cast<std::size_t>(ABytes.size()))
+        == ABytes.size();
+    return ::close(File) == 0 && Written;
 }
 
 void WriteAll(const QString& APath, const QByteArray& ABytes)
@@ -150,6 +193,8 @@ QString FocusedControl(const QWidget* AForm)
 } // namespace
 
 Q_DECLARE_METATYPE(TFont)
+Q_DECLARE_METATYPE(TReach)
+Q_DECLARE_METATYPE(TBoxKind)
 
 class TMainFormTest : public QObject {
     Q_OBJECT
@@ -158,6 +203,8 @@ private:
     std::unique_ptr<TFakeDialogs> Dialogs;
     std::unique_ptr<TMainForm> Form;
     QString SampleFile;
+    // The font the platform and its theme gave the application.
+    QFont PlatformFont;
 
     // Input chosen; the save dialog answers AOutput.
     void ChooseFiles(const QString& AInput, const std::optional<QString>& AOutput)
@@ -177,6 +224,7 @@ private:
 private slots:
     void initTestCase()
     {
+        PlatformFont = QApplication::font();
         SetUpApplication();
         SampleFile = QStringLiteral(ZEMRO_TEST_DATA_DIR "/request_3_6_2.xml");
     }
@@ -224,9 +272,9 @@ private slots:
             { 24, 65, 881, 63 });
         Row("Label2", "QLabel", Bold14, QStringLiteral("1. Eingehende xJustiz Datei auswählen:"),
             { 24, 31, 593, 26 });
-        Row("Label3", "QLabel", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 152, 120, 17 });
+        Row("Label3", "QLabel", Size12, QStringLiteral("Ausgewählte Datei:"), { 24, 152, 120, 17 });
         Row("InputPathLabel", "QLabel", Size14, QString(), { 24, 177, 881, 38 });
-        Row("SelectInputFileButton", "QPushButton", Style, QStringLiteral("Datei auswählen"),
+        Row("SelectInputFileButton", "QPushButton", Size12, QStringLiteral("Datei auswählen"),
             { 776, 136, 129, 33 });
         Row("Label5", "QLabel", Bold14, QStringLiteral("2. Vorgehensweise auswählen:"),
             { 24, 223, 545, 26 });
@@ -238,28 +286,28 @@ private slots:
             { 24, 344, 97, 19 });
         Row("RejectRadioButton", "QRadioButton", Size14, QStringLiteral("Ablehnen"),
             { 144, 344, 97, 19 });
-        Row("ReasonComboBox", "QComboBox", Style,
+        Row("ReasonComboBox", "QComboBox", Size12,
             QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt"),
             { 144, 371, 313, 22 });
-        Row("ReasonMemo", "QPlainTextEdit", Style, QString(), { 608, 232, 297, 131 });
+        Row("ReasonMemo", "QPlainTextEdit", Size12, QString(), { 608, 232, 297, 131 });
         Row("Label7", "QLabel", Bold14, QStringLiteral("3. Ausgabedatei erstellen"),
             { 24, 415, 545, 26 });
         Row("Label8", "QLabel", Size14,
             QStringLiteral(
-                "Abschließend erstelen Sie eine Ausgabedatei. Diese muss ebenfalls den Namen "
+                "Abschließend erstellen Sie eine Ausgabedatei. Diese muss ebenfalls den Namen "
                 "xjustiz_nachricht.xml haben.\r\nDiese Datei muss dann als einziger "
                 "Dateianhang in einer Nachricht an das Gericht geschickt werden."),
             { 24, 465, 881, 49 });
-        Row("Label9", "QLabel", Style, QStringLiteral("Ausgewählte Datei:"), { 24, 536, 120, 17 });
+        Row("Label9", "QLabel", Size12, QStringLiteral("Ausgewählte Datei:"), { 24, 536, 120, 17 });
         Row("OutputPathLabel", "QLabel", Size14, QString(), { 24, 561, 881, 17 });
-        Row("SelectOutputFileButton", "QPushButton", Style, QStringLiteral("Datei auswählen"),
+        Row("SelectOutputFileButton", "QPushButton", Size12, QStringLiteral("Datei auswählen"),
             { 776, 513, 129, 33 });
-        Row("DateEdit1", "QDateEdit", Style, QString(), { 608, 371, 100, 22 });
-        Row("Label4", "QLabel", Style, QStringLiteral("Datum:"), { 543, 376, 57, 17 });
-        Row("Label10", "QLabel", Style, QStringLiteral("Ablehnungsgrund:"), { 23, 376, 113, 17 });
-        Row("DeviatingRecipientCheckBox", "QCheckBox", Style,
+        Row("DateEdit1", "QDateEdit", Size12, QString(), { 608, 371, 100, 22 });
+        Row("Label4", "QLabel", Size12, QStringLiteral("Datum:"), { 543, 376, 57, 17 });
+        Row("Label10", "QLabel", Size12, QStringLiteral("Ablehnungsgrund:"), { 23, 376, 113, 17 });
+        Row("DeviatingRecipientCheckBox", "QCheckBox", Size12,
             QStringLiteral("Abweichender Zustellempfänger"), { 255, 344, 217, 19 });
-        Row("CreatePdfCheckBox", "QCheckBox", Style, QStringLiteral("Pdf erzeugen"),
+        Row("CreatePdfCheckBox", "QCheckBox", Size12, QStringLiteral("Pdf erzeugen"),
             { 480, 344, 120, 19 });
     }
 
@@ -278,12 +326,10 @@ private slots:
         QCOMPARE(QString::fromLatin1(Control->metaObject()->className()), kind);
         QVERIFY(Control->isVisible());
 
-        if (font == TFont::Style) {
-            QVERIFY(!Control->testAttribute(Qt::WA_SetFont));
-        } else {
-            QCOMPARE(Control->font().pixelSize(), 14);
-            QCOMPARE(Control->font().bold(), font == TFont::Bold14);
-        }
+        // Its own font, whatever the application's or a desktop theme's.
+        QVERIFY(Control->testAttribute(Qt::WA_SetFont));
+        QCOMPARE(Control->font().pixelSize(), font == TFont::Size12 ? 12 : 14);
+        QCOMPARE(Control->font().bold(), font == TFont::Bold14);
 
         if (auto* Label = qobject_cast<QLabel*>(Control)) {
             QCOMPARE(Label->text(), text);
@@ -305,12 +351,13 @@ private slots:
         }
     }
 
+    // The three reasons of the code list; an answer with any other is invalid.
     void reasonsAreAFixedList()
     {
         const QStringList Expected
             = { QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt"),
                   QStringLiteral("Inhalt der Sendung unklar oder unvollständig"),
-                  QStringLiteral("Zertifikatsprüfung fehlgeschlagen"), QStringLiteral("Sonstige") };
+                  QStringLiteral("Zertifikatsprüfung fehlgeschlagen") };
         QStringList Items;
         for (int I = 0; I < Form->ReasonComboBox->count(); ++I)
             Items << Form->ReasonComboBox->itemText(I);
@@ -325,10 +372,12 @@ private slots:
         QCOMPARE(Form->ReasonComboBox->currentIndex(), 0);
         QVERIFY(!Form->ReasonComboBox->isEnabled());
         QVERIFY(Form->ReasonMemo->toPlainText().isEmpty());
+        QCOMPARE(Form->ReasonMemo->placeholderText(), QStringLiteral("Begründung der Ablehnung"));
         QVERIFY(!Form->ReasonMemo->isEnabled());
         QVERIFY(Form->InputPathLabel->text().isEmpty());
         QVERIFY(Form->OutputPathLabel->text().isEmpty());
         QCOMPARE(Form->DateEdit1->date(), QDate::currentDate());
+        QCOMPARE(Form->DateEdit1->maximumDate(), QDate::currentDate());
         QVERIFY(Form->DateEdit1->calendarPopup());
         QVERIFY(Form->CreatePdfCheckBox->isChecked());
         QVERIFY(!Form->DeviatingRecipientCheckBox->isChecked());
@@ -346,6 +395,12 @@ private slots:
             if (Control != Form->ReasonComboBox && Control != Form->ReasonMemo)
                 QVERIFY2(Control->isEnabled(), qPrintable(Control->objectName()));
         }
+
+        // The work starts with step 1.
+        Form->show();
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        QCOMPARE(FocusedControl(Form.get()), QStringLiteral("SelectInputFileButton"));
     }
 
     void menus()
@@ -467,7 +522,7 @@ private slots:
         QTest::newRow("closing parenthesis stays")
             << QStringList { "(kein Zugriff)" } << "(kein Zugriff)";
         QTest::newRow("double quote stays")
-            << QStringList { "Grund \"Sonstige\"" } << "Grund \"Sonstige\"";
+            << QStringList { "Datei \"antwort.xml\"" } << "Datei \"antwort.xml\"";
         QTest::newRow("blank stays") << QStringList { "Fehler " } << "Fehler ";
         QTest::newRow("empty stays empty") << QStringList { "" } << "";
         QTest::newRow("nested shows the innermost")
@@ -539,6 +594,9 @@ private slots:
             QStringList({ "XML-Dateien (*.xml)", "Alle Dateien (*)" }));
         QCOMPARE(Form->FInputFile, QStringLiteral("/akten/eingang 1.xml"));
         QCOMPARE(Form->InputPathLabel->text(), QStringLiteral("/akten/eingang 1.xml"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(Form->InputPathLabel)->text(QAccessible::Name),
+            QStringLiteral("Ausgewählte Datei: /akten/eingang 1.xml"));
 
         Dialogs->OpenAnswer.reset();
         Form->SelectInputFileButton->click();
@@ -566,10 +624,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
 
-        const QString Sonstige = QStringLiteral(
-            "Bitte geben Sie bei Ablehnungsgrund \"Sonstige\" eine Begründung ein.");
         const QString NoReason = QStringLiteral("Bitte wählen Sie einen Ablehnungsgrund aus.");
-        QTest::newRow("confirm takes leftover text, not the reason") << false << 3 << " \t alt\n"
+        QTest::newRow("confirm takes leftover text, not the reason") << false << 2 << " \t alt\n"
                                                                      << "1"
                                                                      << "alt"
                                                                      << "";
@@ -585,22 +641,12 @@ private slots:
                                   << "2"
                                   << "unklar"
                                   << "";
-        QTest::newRow("reject 2") << true << 2 << ""
-                                  << "3"
-                                  << ""
-                                  << "";
-        QTest::newRow("reject Sonstige keeps inner breaks") << true << 3 << "\n  Grund\n\nmehr  \n"
-                                                            << "4"
-                                                            << "Grund\n\nmehr"
-                                                            << "";
-        QTest::newRow("reject Sonstige blank") << true << 3 << "   "
-                                               << ""
-                                               << "" << Sonstige;
-        QTest::newRow("reject Sonstige only line breaks") << true << 3 << "\n\n \n"
-                                                          << ""
-                                                          << "" << Sonstige;
+        QTest::newRow("reject 2 keeps inner breaks") << true << 2 << "\n  Grund\n\nmehr  \n"
+                                                     << "3"
+                                                     << "Grund\n\nmehr"
+                                                     << "";
         QTest::newRow("no-break spaces are text, not blanks")
-            << true << 3 << QString::fromUtf8("\u00A0Grund\u00A0 \n") << "4"
+            << true << 1 << QString::fromUtf8("\u00A0Grund\u00A0 \n") << "2"
             << QString::fromUtf8("\u00A0Grund\u00A0") << "";
         QTest::newRow("reject without a reason") << true << -1 << "Text"
                                                  << ""
@@ -640,6 +686,122 @@ private slots:
         QVERIFY(Options.ReceiptDate == TDateTime(local_days(2024y / February / 29)));
         QVERIFY(Options.DeviatingRecipient);
         QVERIFY(!Options.CreatePdf);
+    }
+
+    void dateIsTyped_data()
+    {
+        QTest::addColumn<TReach>("reach");
+        QTest::addColumn<QString>("keys"); // "\b" is Backspace
+        QTest::addColumn<QString>("text"); // the field's text while it still has the focus
+        QTest::addColumn<QDate>("date");
+
+        const QDate Fifth(2025, 3, 5);
+        const struct {
+            const char* Name;
+            TReach Reach;
+        } Ways[] = {
+            { "after Tab", TReach::Tab },
+            { "after a click at the start", TReach::ClickAtStart },
+            { "after a click in the middle", TReach::ClickInTheMiddle },
+            { "after a click at the end", TReach::ClickAtEnd },
+            { "after Ctrl+A", TReach::SelectAll },
+        };
+        for (const auto& Way : Ways) {
+            for (const char* Keys : { "05.03.2025", "5.3.2025", "05032025" })
+                QTest::addRow("%s %s", Keys, Way.Name)
+                    << Way.Reach << QString::fromLatin1(Keys) << QString::fromLatin1(Keys) << Fifth;
+        }
+
+        // The field starts at 01.12.2011.
+        const QDate Start(2011, 12, 1);
+        const QString Today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        const QString Tomorrow
+            = QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy"));
+        QTest::newRow("today, the latest day")
+            << TReach::Tab << Today << Today << QDate::currentDate();
+        QTest::newRow("tomorrow is kept as typed, never taken")
+            << TReach::Tab << Tomorrow << Tomorrow << Start;
+        QTest::newRow("never completed") << TReach::Tab << "05.03."
+                                         << "05.03." << Start;
+        QTest::newRow("a two-digit year is no date") << TReach::Tab << "5.3.25"
+                                                     << "5.3.25" << Start;
+        QTest::newRow("no 31 February") << TReach::Tab << "31.02.2025"
+                                        << "31.02.2025" << Start;
+        QTest::newRow("a letter is refused as it is typed") << TReach::Tab << "5.3.x2025"
+                                                            << "5.3.2025" << Fifth;
+        QTest::newRow("corrected with Backspace") << TReach::Tab << "05.04\b3.2025"
+                                                  << "05.03.2025" << Fifth;
+    }
+
+    void dateIsTyped()
+    {
+        QFETCH(TReach, reach);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+
+        Form->DateEdit1->setDate(QDate(2011, 12, 1));
+        Form->show();
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        auto* Edit = Form->DateEdit1->findChild<QLineEdit*>();
+        QVERIFY(Edit);
+        // The control before the date in the tab order.
+        Form->ConfirmRadioButton->setFocus(Qt::OtherFocusReason);
+        const int Middle = Edit->height() / 2;
+        switch (reach) {
+        case TReach::Tab: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); break;
+        case TReach::ClickAtStart:
+            QTest::mouseClick(Edit, Qt::LeftButton, {}, QPoint(2, Middle));
+            break;
+        case TReach::ClickInTheMiddle:
+            QTest::mouseClick(Edit, Qt::LeftButton, {}, QPoint(Edit->width() / 2, Middle));
+            break;
+        case TReach::ClickAtEnd:
+            QTest::mouseClick(Edit, Qt::LeftButton, {}, QPoint(Edit->width() - 2, Middle));
+            break;
+        case TReach::SelectAll:
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            break;
+        }
+        QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DateEdit1"));
+
+        QTest::keyClicks(QApplication::focusWidget(), keys);
+        QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DateEdit1"));
+        QCOMPARE(Edit->text(), text);
+        QCOMPARE(Form->DateEdit1->date(), date);
+
+        // Left, the field shows the date it holds: the one the answer gets.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DeviatingRecipientCheckBox"));
+        QCOMPARE(Edit->text(), date.toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(Form->DateEdit1->date(), date);
+        QCOMPARE(Form->BuildOptionsFromUi().ReceiptDate,
+            TDateTime(std::chrono::local_days(
+                std::chrono::year(date.year()) / date.month() / date.day())));
+    }
+
+    void dateStepsADayAndStopsAtToday()
+    {
+        Form->show();
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        Form->DateEdit1->setFocus(Qt::TabFocusReason);
+        const QDate Today = QDate::currentDate();
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Down);
+        QCOMPARE(Form->DateEdit1->date(), Today.addDays(-1));
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Up);
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Up);
+        QCOMPARE(Form->DateEdit1->date(), Today);
+
+        // Enter on a text that is no date shows the date the field holds.
+        QTest::keyClicks(Form->DateEdit1, QStringLiteral("05.03."));
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Return);
+        QCOMPARE(Form->DateEdit1->findChild<QLineEdit*>()->text(),
+            Today.toString(QStringLiteral("dd.MM.yyyy")));
+        QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DateEdit1"));
     }
 
     void pdfPath_data()
@@ -699,12 +861,10 @@ private slots:
         QTemporaryDir Dir;
         const QString Output = Dir.filePath(QStringLiteral("antwort.xml"));
         ChooseFiles(SampleFile, Output);
-        Reject(3, QStringLiteral(" \n"));
+        Reject(-1, QStringLiteral("Grund"));
 
         Form->SelectOutputFileButton->click();
-        QCOMPARE(Dialogs->Errors,
-            QStringList {
-                "Bitte geben Sie bei Ablehnungsgrund \"Sonstige\" eine Begründung ein." });
+        QCOMPARE(Dialogs->Errors, QStringList { "Bitte wählen Sie einen Ablehnungsgrund aus." });
         QCOMPARE(Form->FOutputXmlFile, Output);
         QCOMPARE(Form->OutputPathLabel->text(), Output);
         QVERIFY(QDir(Dir.path()).isEmpty());
@@ -714,21 +874,35 @@ private slots:
     void wholeRoad_data()
     {
         QTest::addColumn<bool>("pdf");
-        QTest::newRow("with PDF") << true;
-        QTest::newRow("without PDF, an old PDF stays") << false;
+        // The file names' bytes on disk; the input is a copy of the sample under that name.
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("with PDF") << true << QByteArray("eingang.xml") << QByteArray("antwort");
+        QTest::newRow("without PDF, an old PDF stays")
+            << false << QByteArray("eingang.xml") << QByteArray("antwort");
+        QTest::newRow("names in UTF-8 with umlauts and blanks")
+            << true << QByteArray("Zustellung f\xC3\xBCr M\xC3\xBCller.xml")
+            << QByteArray("Empfangsbest\xC3\xA4tigung J\xC3\xB6rg");
     }
 
     void wholeRoad()
     {
         QFETCH(bool, pdf);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, output);
         QTemporaryDir Dir;
-        const QString Output = Dir.filePath(QStringLiteral("neu/antwort.xml"));
-        const QString Pdf = Dir.filePath(QStringLiteral("neu/antwort.pdf"));
-        QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("neu")));
+        const QByteArray Folder = QFile::encodeName(Dir.path()) + "/neu/";
+        QVERIFY(::mkdir(Folder.constData(), 0700) == 0);
+        const QByteArray InputBytes = Folder + input;
+        QVERIFY(WriteRaw(InputBytes, ReadAll(SampleFile)));
+        // What a file dialog gives for these names.
+        const QString Input = QFile::decodeName(InputBytes);
+        const QString Output = QFile::decodeName(Folder + output + ".xml");
+        const QString Pdf = QFile::decodeName(Folder + output + ".pdf");
         // Replacing an old PDF is asked first; pdfOverwriteQuestion covers that.
         if (!pdf)
             WriteAll(Pdf, "alt");
-        ChooseFiles(SampleFile, Output);
+        ChooseFiles(Input, Output);
         Form->DateEdit1->setDate(QDate(2024, 3, 15));
         Form->CreatePdfCheckBox->setChecked(pdf);
 
@@ -742,7 +916,12 @@ private slots:
         QCOMPARE(Dialogs->Questions, QStringList { SuccessQuestion });
         QCOMPARE(Form->FOutputXmlFile, Output);
         QCOMPARE(Form->OutputPathLabel->text(), Output);
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(Form->OutputPathLabel)->text(QAccessible::Name),
+            QStringLiteral("Ausgewählte Datei: ") + Output);
 
+        // Written beside the input under the bytes of the chosen names.
+        QVERIFY(QFile::exists(QFile::decodeName(Folder + output + ".xml")));
         const QByteArray Xml = ReadAll(Output);
         QVERIFY(Xml.startsWith("\xEF\xBB\xBF<?xml"));
         QVERIFY(Xml.contains("<tns:nachricht.eeb.zuruecklaufend.2200007"));
@@ -758,7 +937,7 @@ private slots:
         QCOMPARE(Dialogs->SaveCalls.size(), 2);
         QCOMPARE(Dialogs->SaveCalls[1].DefaultName, QStringLiteral("xjustiz_nachricht.xml"));
         QVERIFY(QFile::exists(Dir.filePath(QStringLiteral("zweite.xml"))));
-        QCOMPARE(Form->FInputFile, SampleFile);
+        QCOMPARE(Form->FInputFile, Input);
     }
 
     void successQuestion_data()
@@ -849,6 +1028,17 @@ private slots:
         QCOMPARE(Texts, QStringList({ "Abbrechen", "S&peichern" }));
     }
 
+    // A run under a desktop theme names the theme's font ("DejaVu Sans,11"): the fit tests
+    // prove something there only when that font really arrived.
+    void platformThemeFontArrived()
+    {
+        const QString Expected = qEnvironmentVariable("ZEMRO_THEME_FONT");
+        if (!Expected.isEmpty())
+            QCOMPARE(PlatformFont.family() + QLatin1Char(',')
+                    + QString::number(PlatformFont.pointSize()),
+                Expected);
+    }
+
     void everyControlUsesTheLayoutsFont()
     {
         for (const QWidget* Control :
@@ -875,6 +1065,14 @@ private slots:
             }
         }
 
+        // The date fits its field; a line edit keeps two pixels free at each side of its text.
+        auto* DateText = Form->DateEdit1->findChild<QLineEdit*>();
+        QVERIFY(DateText);
+        Form->DateEdit1->setDate(QDate(2000, 8, 28));
+        QVERIFY2(DateText->fontMetrics().horizontalAdvance(DateText->text()) + 4
+                <= DateText->contentsRect().width(),
+            qPrintable(DateText->text()));
+
         auto* Combo = dynamic_cast<TFittedComboBox*>(Form->ReasonComboBox);
         QVERIFY(Combo);
         for (int I = 0; I < Combo->count(); ++I) {
@@ -883,7 +1081,6 @@ private slots:
                     <= Combo->TextRect().width(),
                 qPrintable(Combo->itemText(I)));
             QCOMPARE(Combo->ShownText(), Combo->itemText(I));
-            (void)Combo->grab();
             QVERIFY(Combo->toolTip().isEmpty());
         }
     }
@@ -930,8 +1127,8 @@ private slots:
         Label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label.resize(room);
         Label.setText(text);
+        // Nothing has been painted: the tooltip follows the text and the size by itself.
         const QString Shown = Label.ShownText();
-        (void)Label.grab();
         if (!shortened) {
             QCOMPARE(Shown, text);
             QVERIFY(Label.toolTip().isEmpty());
@@ -945,6 +1142,11 @@ private slots:
         QVERIFY2(
             Needed.width() <= room.width() && Needed.height() <= room.height(), qPrintable(Shown));
         QVERIFY2(text.simplified().startsWith(Shown.chopped(1).simplified()), qPrintable(Shown));
+
+        // A hidden widget hears of its new size when it is shown.
+        Label.show();
+        Label.resize(1000, 200);
+        QVERIFY(Label.toolTip().isEmpty());
     }
 
     void comboShortensALongItem()
@@ -952,18 +1154,23 @@ private slots:
         const QString Reason = QStringLiteral("Zustellungsempfänger nicht am Verfahren beteiligt");
         TFittedComboBox Combo;
         Combo.resize(120, 22);
-        Combo.addItems({ Reason, QStringLiteral("Sonstige") });
+        Combo.addItems({ Reason, QStringLiteral("Kurz") });
 
+        // Nothing has been painted: the tooltip follows the item and the size by itself.
         const QString Shown = Combo.ShownText();
         QVERIFY2(Shown.endsWith(QStringLiteral("…")), qPrintable(Shown));
         QVERIFY(Reason.startsWith(Shown.chopped(1)));
         QVERIFY(Combo.fontMetrics().horizontalAdvance(Shown) <= Combo.TextRect().width());
-        (void)Combo.grab();
         QCOMPARE(Combo.toolTip(), Reason);
 
         Combo.setCurrentIndex(1);
-        QCOMPARE(Combo.ShownText(), QStringLiteral("Sonstige"));
-        (void)Combo.grab();
+        QCOMPARE(Combo.ShownText(), QStringLiteral("Kurz"));
+        QVERIFY(Combo.toolTip().isEmpty());
+
+        Combo.setCurrentIndex(0);
+        QCOMPARE(Combo.toolTip(), Reason);
+        Combo.show();
+        Combo.resize(600, 22);
         QVERIFY(Combo.toolTip().isEmpty());
     }
 
@@ -1012,12 +1219,11 @@ private slots:
             + QStringLiteral("xjustiz_nachricht.xml");
         ChooseFiles(Long, Long);
         // The decision is refused after the output path is stored: nothing is written.
-        Reject(3, QString());
+        Reject(-1, QString());
         Form->SelectOutputFileButton->click();
         QCOMPARE(Dialogs->Errors.size(), 1);
-        Form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
 
+        // The window has never been painted: the tooltips follow the texts by themselves.
         for (QLabel* Control : { Form->InputPathLabel, Form->OutputPathLabel }) {
             auto* Label = dynamic_cast<TFittedLabel*>(Control);
             QVERIFY(Label);
@@ -1029,12 +1235,10 @@ private slots:
                 qPrintable(Shown));
             QVERIFY(Label->fontMetrics().horizontalAdvance(Shown) <= Label->width());
             QVERIFY(Label->fontMetrics().height() <= Label->height());
-            (void)Label->grab();
             QCOMPARE(Label->toolTip(), Long);
         }
 
         ChooseFiles(QStringLiteral("/akten/eingang.xml"), std::nullopt);
-        (void)Form->InputPathLabel->grab();
         QVERIFY(Form->InputPathLabel->toolTip().isEmpty());
     }
 
@@ -1060,7 +1264,7 @@ private slots:
             Dir.filePath(QStringLiteral("antwort.xml")));
         Form->CreatePdfCheckBox->setChecked(false);
         if (refused)
-            Reject(3, QString());
+            Reject(-1, QString());
 
         Form->SelectOutputFileButton->click();
         QCOMPARE(Dialogs->Log, log);
@@ -1075,6 +1279,80 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
         Real.SetBusy(false);
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void realDialogBoxes_data()
+    {
+        QTest::addColumn<TBoxKind>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QMessageBox::Icon>("icon");
+        QTest::addColumn<QMessageBox::StandardButtons>("buttons");
+        // Without a title the title bar shows the application's name, "Zemro eEB".
+        QTest::newRow("question") << TBoxKind::Question << QString() << QMessageBox::Question
+                                  << (QMessageBox::Yes | QMessageBox::No);
+        QTest::newRow("message") << TBoxKind::Message << QString() << QMessageBox::NoIcon
+                                 << QMessageBox::StandardButtons(QMessageBox::Ok);
+        QTest::newRow("error, titled in German")
+            << TBoxKind::Error << QStringLiteral("Fehler") << QMessageBox::Critical
+            << QMessageBox::StandardButtons(QMessageBox::Ok);
+    }
+
+    void realDialogBoxes()
+    {
+        QFETCH(TBoxKind, kind);
+        QFETCH(QString, title);
+        QFETCH(QMessageBox::Icon, icon);
+        QFETCH(QMessageBox::StandardButtons, buttons);
+        const auto Box = MakeBox(kind, QStringLiteral("<b>/akten/a.xml</b>"), nullptr);
+        QCOMPARE(Box->windowTitle(), title);
+        QCOMPARE(Box->icon(), icon);
+        QCOMPARE(Box->standardButtons(), buttons);
+        QCOMPARE(Box->textFormat(), Qt::PlainText);
+        QCOMPARE(Box->text(), QStringLiteral("<b>/akten/a.xml</b>"));
+    }
+
+    void screenReaderNamesEveryControl_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("byLabel"); // said through the label beside it
+
+        const QHash<QString, QPair<QString, bool>> Expected = {
+            { "SelectInputFileButton", { "Eingehende Datei auswählen", false } },
+            { "SelectOutputFileButton", { "Ausgabedatei auswählen", false } },
+            { "ConfirmRadioButton", { "Bestätigen", false } },
+            { "RejectRadioButton", { "Ablehnen", false } },
+            { "ReasonComboBox", { "Ablehnungsgrund:", true } },
+            { "ReasonMemo", { "Begründung der Ablehnung", false } },
+            { "DateEdit1", { "Datum:", true } },
+            { "DeviatingRecipientCheckBox", { "Abweichender Zustellempfänger", false } },
+            { "CreatePdfCheckBox", { "Pdf erzeugen", false } },
+        };
+        // A row for each control that takes the focus; one missing above fails by its name.
+        TFakeDialogs Fake;
+        const TMainForm Window(Fake);
+        for (const QWidget* Control : FocusableControls(Window)) {
+            const auto Found = Expected.constFind(Control->objectName());
+            QTest::newRow(qPrintable(Control->objectName()))
+                << (Found == Expected.cend() ? QString() : Found->first)
+                << (Found != Expected.cend() && Found->second);
+        }
+    }
+
+    void screenReaderNamesEveryControl()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, byLabel);
+        auto* Control = Form->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(Control);
+        QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(Control);
+        QVERIFY(Face);
+        QCOMPARE(!Face->relations(QAccessible::Label).isEmpty(), byLabel);
+        QCOMPARE(SpokenName(Control), name);
+        // No other control sounds alike.
+        for (QWidget* Other : FocusableControls(*Form)) {
+            if (Other != Control)
+                QVERIFY2(SpokenName(Other) != name, qPrintable(Other->objectName()));
+        }
     }
 
     void pdfOverwriteQuestion_data()

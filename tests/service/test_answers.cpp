@@ -2,10 +2,12 @@
 // and rejecting either give an answer the schema validates or a German refusal.
 #include "support.h"
 
+#include "uEEBClock.h"
 #include "uEEBText.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -179,25 +181,47 @@ TEST(Answers, HostileValues)
     }
 }
 
-TEST(Answers, ReceiptDatesOutsideTheYearsOneTo9999)
+// "31.12.2026" for the calendar date of ADate.
+std::string GermanDate(TDateTime ADate)
+{
+    const TDateParts Parts = SplitDateTime(ADate);
+    char Shown[16];
+    std::snprintf(Shown, sizeof Shown, "%02u.%02u.%04d", Parts.Day, Parts.Month, Parts.Year);
+    return Shown;
+}
+
+TEST(Answers, ReceiptDatesFromTheYearOneToToday)
 {
     using namespace std::chrono;
     const std::string In = std::string(ZEMRO_TEST_DATA_DIR) + "/request_3_6_2.xml";
     const auto Date
         = [](int AYear) { return TDateTime(local_days(year(AYear) / 12 / 31).time_since_epoch()); };
-    for (const int Year : { 0, -1, 10000 }) {
+    const TDateTime Today = floor<days>(LocalNow());
+    const std::string OutOfRange
+        = "Das Empfangsdatum muss zwischen dem 01.01.0001 und dem 31.12.9999 liegen.";
+    const auto Future = [](TDateTime ADate) {
+        return "Das Empfangsdatum " + GermanDate(ADate) + " liegt in der Zukunft.";
+    };
+    struct Case {
+        std::string Name;
+        TDateTime Date;
+        std::string Refusal; // "" when the answer is written
+    };
+    const Case Cases[] = {
+        { "year 0", Date(0), OutOfRange },
+        { "year -1", Date(-1), OutOfRange },
+        { "year 10000", Date(10000), OutOfRange },
+        { "last day of 9999", Date(9999), Future(Date(9999)) },
+        { "tomorrow", Today + days(1), Future(Today + days(1)) },
+        { "year 1", Date(1), "" },
+        { "today, late in the evening", Today + hours(23) + minutes(59), "" },
+    };
+    for (const Case& C : Cases) {
         TEEBCreateOptions Options = TEEBCreateOptions::Default();
-        Options.ReceiptDate = Date(Year);
-        EXPECT_EQ(Answer(In, true, Options).Refusal,
-            "Das Empfangsdatum muss zwischen dem 01.01.0001 und dem 31.12.9999 liegen.")
-            << Year;
-        ExpectValidOrGermanRefusal(In, "year " + std::to_string(Year), Options);
-    }
-    for (const int Year : { 1, 9999 }) {
-        TEEBCreateOptions Options = TEEBCreateOptions::Default();
-        Options.ReceiptDate = Date(Year);
-        ExpectValidOrGermanRefusal(In, "year " + std::to_string(Year), Options);
-        EXPECT_EQ(Answer(In, true, Options).Refusal, "") << Year;
+        Options.ReceiptDate = C.Date;
+        for (const bool Accepted : { true, false })
+            EXPECT_EQ(Answer(In, Accepted, Options).Refusal, C.Refusal) << C.Name;
+        ExpectValidOrGermanRefusal(In, C.Name, Options);
     }
 }
 

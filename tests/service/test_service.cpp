@@ -63,6 +63,8 @@ TEST(Service, RefusalsLeaveAnExistingAnswerUntouched)
 {
     TTempDir Dir;
     const std::string Out = Dir.Write("xjustiz_nachricht.xml", "old answer");
+    TEEBCreateOptions Tomorrow = XmlOnly();
+    Tomorrow.ReceiptDate += std::chrono::days(1);
     struct Case {
         const char* Name;
         std::string Input;
@@ -72,6 +74,7 @@ TEST(Service, RefusalsLeaveAnExistingAnswerUntouched)
         { "input refused", Dir.Write("kein.xml", "<m><nachrichtenkopf/></m>"), XmlOnly() },
         { "input not well-formed", Dir.Write("bad.xml", "<m>"), XmlOnly() },
         { "rejection refused", Dir.Write("ok.xml", RequestXml()), XmlOnly(false, "7") },
+        { "receipt date tomorrow", Dir.Write("ok.xml", RequestXml()), Tomorrow },
     };
     for (const Case& C : Cases) {
         EXPECT_ANY_THROW(TEEBService::CreateResponseFile(C.Input, Out, "", C.Options)) << C.Name;
