@@ -108,8 +108,8 @@ const QString InstructionText3 = QStringLiteral(
     "Diese Datei muss dann als einziger Dateianhang in einer Nachricht an das Gericht "
     "geschickt werden.");
 
-const QString AboutText
-    = QStringLiteral("Zemro eEB Edition\rVersion ") + QLatin1String(ZemroVersion);
+const QString AboutText = QString::fromUtf8(ZemroProductName) + QStringLiteral(" Edition\rVersion ")
+    + QLatin1String(ZemroVersion);
 
 // Today's local date, read from the clock the way the service reads it.
 QDate Today()
@@ -191,7 +191,7 @@ TMainForm::TMainForm(IEEBDialogs& ADialogs, QWidget* AParent)
     , FDialogs(ADialogs)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Zemro eEB ") + QLatin1String(ZemroShortVersion));
+    setWindowTitle(QString::fromUtf8(ZemroCaption));
     CreateControls();
     CreateMenus();
     SetTabOrder();

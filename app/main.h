@@ -3,6 +3,7 @@
 
 #include "uEEBDialogs.h"
 #include "uEEBService.h"
+#include "uEEBVersion.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -88,7 +89,7 @@ private:
 extern TMainForm* MainForm;
 
 // The maker's web page, opened by "Webseite".
-inline constexpr const char* MakerWebsiteUrl = "https://www.norvane.de";
+inline constexpr const char* MakerWebsiteUrl = ZemroWebsite;
 
 // AFileName with the extension of its last path component ("." to the end) replaced
 // by ".pdf"; without a "." in that component, ".pdf" is appended.

@@ -1,5 +1,7 @@
 #include "uEEBStartup.h"
 
+#include "uEEBVersion.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -11,7 +13,7 @@ void SetUpApplication()
     // The name a box without a headline shows in its title bar. Set as the application name,
     // not as the display name: Qt appends a display name to every other window title on X11,
     // and the main window's caption must read exactly as it is.
-    QCoreApplication::setApplicationName(QStringLiteral("Zemro eEB"));
+    QCoreApplication::setApplicationName(QString::fromUtf8(ZemroProductName));
 
     // Yes/No, OK/Cancel and the file dialogs speak German like the rest of the window.
     auto* Translator = new QTranslator(QCoreApplication::instance());

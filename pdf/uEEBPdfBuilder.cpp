@@ -6,6 +6,7 @@
 #include "uEEBPdfLayout.h"
 #include "uEEBSimplePdf.h"
 #include "uEEBText.h"
+#include "uEEBVersion.h"
 
 #include <array>
 #include <cstdio>
@@ -124,7 +125,7 @@ void LayoutPage(TSimplePdf& APdf, const TEEBRequestData& AData, const TEEBCreate
 
     // Footer.
     Y = 120;
-    APdf.AddLine(Y, 50, "Erstellt mit Zemro eEB", 10);
+    APdf.AddLine(Y, 50, std::string("Erstellt mit ") + ZemroProductName, 10);
     APdf.AddLine(Y, 50, "Erstellt am: " + GermanDateTime(AFooter.Now, AFooter.TimeSeparator), 10);
 }
 

@@ -15,8 +15,7 @@ if [[ ${1-} != --on-display ]]; then
         exit 1
     fi
     # The caption names the version the build was made with.
-    version=$(sed -n 's/.*ZemroShortVersion = "\(.*\)";/\1/p' "$build/include/uEEBVersion.h")
-    title="Zemro eEB $version"
+    title=$(sed -n 's/.*ZemroCaption = "\(.*\)";/\1/p' "$build/include/uEEBVersion.h")
     # The display and the picture tools (xwd, xwdtopnm, pnmtopng), and what the window
     # itself needs to look as it should: its font and Qt's German texts.
     bash "$root/scripts/setup-debian.sh" xvfb xauth x11-utils x11-apps netpbm fonts-liberation2 \

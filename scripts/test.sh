@@ -19,7 +19,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install build --prefix "$prefix"
 test -s "$prefix/Resources/codelisten_typ3/GDS.Gerichte.xml"
-caption=$(sed -n 's/.*ZemroShortVersion = "\(.*\)";/Zemro eEB \1/p' build/include/uEEBVersion.h)
+caption=$(sed -n 's/.*ZemroCaption = "\(.*\)";/\1/p' build/include/uEEBVersion.h)
 QT_QPA_PLATFORM=xcb bash tests/app/smoke_test.sh "$prefix/bin/zemro_eeb" "$caption"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEMRO_WERROR=ON -DZEMRO_SANITIZE=ON -DZEMRO_BUILD_APP=ON

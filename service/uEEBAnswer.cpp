@@ -418,8 +418,8 @@ std::string BuildResponseXml362(const TEEBRequestData& AData, const TEEBCreateOp
     AppendLine(X, 8, "</tns:empfaenger>");
 
     AppendLine(X, 8, "<tns:herstellerinformation>");
-    AppendElement(X, 12, "nameDesProdukts", "Zemro eEB");
-    AppendElement(X, 12, "herstellerDesProdukts", "Norvane");
+    AppendElement(X, 12, "nameDesProdukts", XmlValue(ZemroProductName));
+    AppendElement(X, 12, "herstellerDesProdukts", XmlValue(ZemroMaker));
     AppendElement(X, 12, "version", XmlValue(ZemroVersion));
     AppendLine(X, 8, "</tns:herstellerinformation>");
     AppendLine(X, 4, "</tns:nachrichtenkopf>");

@@ -9,7 +9,7 @@ int main(int argc, char* argv[])
 {
     QApplication Application(argc, argv);
     QMainWindow Window;
-    Window.setWindowTitle(QStringLiteral("Zemro eEB ") + QLatin1String(ZemroShortVersion));
+    Window.setWindowTitle(QString::fromUtf8(ZemroCaption));
     Window.setCentralWidget(new QWidget(&Window));
     Window.resize(932, 604);
     TShownClock Clock(Window);

@@ -245,8 +245,7 @@ private slots:
     {
         Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-        QCOMPARE(
-            Form->windowTitle(), QStringLiteral("Zemro eEB ") + QLatin1String(ZemroShortVersion));
+        QCOMPARE(Form->windowTitle(), QString::fromUtf8(ZemroCaption));
         QCOMPARE(Form->centralWidget()->size(), QSize(932, 604));
         QCOMPARE(Form->objectName(), QStringLiteral("MainForm"));
     }
@@ -1003,8 +1002,7 @@ private slots:
     {
         // A box without a headline shows this name; the caption of the window stays its own.
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Zemro eEB"));
-        QCOMPARE(
-            Form->windowTitle(), QStringLiteral("Zemro eEB ") + QLatin1String(ZemroShortVersion));
+        QCOMPARE(Form->windowTitle(), QString::fromUtf8(ZemroCaption));
 
         QMessageBox Box(QMessageBox::Question, QString(), QStringLiteral("Frage"),
             QMessageBox::Yes | QMessageBox::No);
