@@ -33,6 +33,13 @@ namespace {
 
 constexpr const char* CannotWrite = "Die Datei kann nicht geschrieben werden";
 
+[[noreturn]] void ThrowFolderError(
+    const std::string& AFolder, const std::string& AFileName, int AErrno)
+{
+    throw EFileError("Der Ordner " + AFolder + " für die Datei " + AFileName
+        + " kann nicht angelegt werden (" + SystemErrorText(AErrno) + ")");
+}
+
 // Closes a POSIX file descriptor on every path.
 class TFd {
 public:
@@ -803,8 +810,7 @@ void ForceDirectoriesOf(const std::string& AFileName)
                 continue;
             Error = ENOTDIR;
         }
-        throw EFileError("Der Ordner " + Part + " für die Datei " + AFileName
-            + " kann nicht angelegt werden (" + SystemErrorText(Error) + ")");
+        ThrowFolderError(Part, AFileName, Error);
     }
 }
 

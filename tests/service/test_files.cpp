@@ -120,12 +120,26 @@ std::string AclOf(const std::string& APath)
     return Output("getfacl --omit-header --numeric --absolute-names '" + APath + "'");
 }
 
+// Extended attributes; macOS's calls take two more arguments.
 std::string AttributeOf(const std::string& APath, const char* AName)
 {
     char Value[256];
+#ifdef __APPLE__
+    const ssize_t Got = ::getxattr(APath.c_str(), AName, Value, sizeof Value, 0, 0);
+#else
     const ssize_t Got = ::getxattr(APath.c_str(), AName, Value, sizeof Value);
+#endif
     return Got < 0 ? std::string("none: ") + std::strerror(errno)
                    : std::string(Value, static_cast<std::size_t>(Got));
+}
+
+int SetAttribute(const std::string& APath, const char* AName, const std::string& AValue)
+{
+#ifdef __APPLE__
+    return ::setxattr(APath.c_str(), AName, AValue.data(), AValue.size(), 0, 0);
+#else
+    return ::setxattr(APath.c_str(), AName, AValue.data(), AValue.size(), 0);
+#endif
 }
 
 // An access control list that lets user 1234 write while the owning group only reads.
@@ -407,7 +421,7 @@ TEST(AnswerOnDisk, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
                 const std::string Xml = D.Path("antwort.xml");
                 SetMode(Xml, 0644);
                 EXPECT_EQ(Output("setfacl -m u:1234:rw-,g::r--,m::rw- '" + Xml + "'"), "");
-                EXPECT_EQ(::setxattr(Xml.c_str(), "user.herkunft", "Kanzlei", 7, 0), 0);
+                EXPECT_EQ(SetAttribute(Xml, "user.herkunft", "Kanzlei"), 0);
                 EXPECT_EQ(AclOf(Xml), SampleAcl);
                 EXPECT_EQ(StatOf(Xml).st_mode & 07777, 0664u);
                 return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
