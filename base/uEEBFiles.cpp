@@ -16,6 +16,14 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__) || defined(__APPLE__)
+#include <sys/xattr.h>
+#endif
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace {
 
 [[noreturn]] void ThrowFileError(const char* AWhat, const std::string& AFileName, int AErrno)
@@ -24,6 +32,13 @@ namespace {
 }
 
 constexpr const char* CannotWrite = "Die Datei kann nicht geschrieben werden";
+
+[[noreturn]] void ThrowFolderError(
+    const std::string& AFolder, const std::string& AFileName, int AErrno)
+{
+    throw EFileError("Der Ordner " + AFolder + " für die Datei " + AFileName
+        + " kann nicht angelegt werden (" + SystemErrorText(AErrno) + ")");
+}
 
 // Closes a POSIX file descriptor on every path.
 class TFd {
@@ -111,8 +126,114 @@ std::string TempNameIn(const std::string& AFolder)
     return AFolder + ".zemro-" + RandomSuffix() + ".tmp";
 }
 
+// Reasons of our own, where the system's error number would not say why.
+constexpr const char* FolderLocked = "Der Ordner ist gegen Änderungen gesperrt";
+constexpr const char* FileLocked = "Die Datei ist gegen Änderungen gesperrt";
+constexpr const char* FileAppendOnly = "Die Datei darf nur ergänzt, nicht ersetzt werden";
+constexpr const char* ForeignFileInStickyFolder
+    = "Die Datei gehört einem anderen Benutzer, und der Ordner schützt fremde Dateien";
+constexpr const char* OwnerNotKept
+    = "Der Eigentümer oder die Gruppe der Datei kann nicht beibehalten werden";
+constexpr const char* ModeNotKept = "Die Zugriffsrechte der Datei können nicht beibehalten werden";
+
+// What the file system's own flags still allow for a file or folder.
+enum TLock : std::uint8_t { lkNone, lkAppendOnly, lkImmutable };
+
+// The append-only and immutable flags of the file or folder open as AFd (-1: not open), whose
+// stat is ASt; lkNone where they cannot be read.
+TLock LockOf([[maybe_unused]] int AFd, [[maybe_unused]] const struct stat& ASt)
+{
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+    int Flags = 0; // the call fills an int, whatever the declaration says
+    if (AFd < 0 || ::ioctl(AFd, FS_IOC_GETFLAGS, &Flags) != 0)
+        return lkNone;
+    if ((Flags & FS_IMMUTABLE_FL) != 0)
+        return lkImmutable;
+    if ((Flags & FS_APPEND_FL) != 0)
+        return lkAppendOnly;
+#elif defined(UF_IMMUTABLE)
+    if ((ASt.st_flags & (UF_IMMUTABLE | SF_IMMUTABLE)) != 0)
+        return lkImmutable;
+    if ((ASt.st_flags & (UF_APPEND | SF_APPEND)) != 0)
+        return lkAppendOnly;
+#endif
+    return lkNone;
+}
+
+// Disks without owners or access rights (FAT, exFAT, NTFS, network shares) refuse to set them,
+// and so does the system for an ordinary user. EINVAL: an owner unknown in the process's user
+// namespace.
+bool CannotSet(int AErrno)
+{
+    return AErrno == EPERM || AErrno == EINVAL || AErrno == ENOSYS || AErrno == EOPNOTSUPP;
+}
+
+// The process's file-creation mask. It can only be read by setting it; for that moment a narrow
+// mask keeps any file that another thread creates private.
+mode_t FileCreationMask()
+{
+    const mode_t Mask = ::umask(077);
+    ::umask(Mask);
+    return Mask;
+}
+
+#if defined(__linux__) || defined(__APPLE__)
+// Extended attributes: Linux and macOS name the same calls with other arguments.
+ssize_t ListAttributes(const std::string& APath, char* ANames, std::size_t ASize)
+{
+#ifdef __APPLE__
+    return ::listxattr(APath.c_str(), ANames, ASize, 0);
+#else
+    return ::listxattr(APath.c_str(), ANames, ASize);
+#endif
+}
+
+ssize_t GetAttribute(const std::string& APath, const char* AName, char* AValue, std::size_t ASize)
+{
+#ifdef __APPLE__
+    return ::getxattr(APath.c_str(), AName, AValue, ASize, 0, 0);
+#else
+    return ::getxattr(APath.c_str(), AName, AValue, ASize);
+#endif
+}
+
+int SetAttribute(int AFd, const char* AName, const std::string& AValue)
+{
+#ifdef __APPLE__
+    return ::fsetxattr(AFd, AName, AValue.data(), AValue.size(), 0, 0);
+#else
+    return ::fsetxattr(AFd, AName, AValue.data(), AValue.size(), 0);
+#endif
+}
+
+// Reads through ARead(buffer, size), which tells the size for an empty buffer, into ABytes;
+// false, with errno set, when it fails.
+template <typename TRead> bool ReadSized(const TRead& ARead, std::string& ABytes)
+{
+    for (;;) {
+        const ssize_t Size = ARead(nullptr, 0);
+        if (Size < 0)
+            return false;
+        ABytes.resize(static_cast<std::size_t>(Size));
+        const ssize_t Got = ARead(ABytes.data(), ABytes.size());
+        if (Got >= 0) {
+            ABytes.resize(static_cast<std::size_t>(Got));
+            return true;
+        }
+        if (errno != ERANGE) // ERANGE: it grew in between
+            return false;
+    }
+}
+
+#ifdef ENOATTR
+constexpr int NoAttribute = ENOATTR;
+#else
+constexpr int NoAttribute = ENODATA;
+#endif
+#endif
+
 // One target of CommitFiles on its way: a complete temporary file, then (just before the
-// rename) the name it carries. A name that is still there when the object goes is removed.
+// renames) the name it carries. A name that is still there when the object goes is removed.
 class TPendingFile {
 public:
     TPendingFile(const TFileToCommit& AFile, std::string ATarget)
@@ -125,16 +246,32 @@ public:
     {
         if (!FTempName.empty())
             ::unlink(FTempName.c_str());
+        // A second name of an old file that still stands under its own goes; the only copy of
+        // one stays.
+        if (!FBackup.empty() && !FOldOnlyInBackup)
+            ::unlink(FBackup.c_str());
     }
     TPendingFile(const TPendingFile&) = delete;
     TPendingFile& operator=(const TPendingFile&) = delete;
 
     const std::string& FileName() const { return FFile.FileName; }
+    const std::string& Folder() const { return FFolder; }
+    // The target holds the new content.
+    bool Replaced() const { return FReplaced; }
+    // Where the old file lies while it is no longer under its own name; empty otherwise.
+    std::string OldElsewhere() const { return FOldOnlyInBackup ? FBackup : std::string(); }
 
-    // Refuses, before anything is made, a target that is no regular file or that the user
-    // may not write, and notes the mode and owner of one that is replaced.
+    // Refuses, before anything is made, a target that is no regular file or that the system
+    // would not let the user replace, and notes the mode and owner of one that is replaced.
     void Check()
     {
+        struct stat FolderSt { };
+        const TFd Folder(
+            ::open(OpenableFolder(FFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const bool HaveFolder = ::stat(OpenableFolder(FFolder).c_str(), &FolderSt) == 0;
+        // A locked folder takes no renames; an append-only one would keep the temporary file.
+        if (HaveFolder && LockOf(Folder.Get(), FolderSt) != lkNone)
+            FailBecause(FolderLocked);
         struct stat St { };
         if (::lstat(FTarget.c_str(), &St) != 0) {
             if (errno != ENOENT)
@@ -145,18 +282,37 @@ public:
             Fail(EISDIR);
         if (!S_ISREG(St.st_mode))
             throw EFileError(std::string(CannotWrite) + ": " + FileName() + " (keine Datei)");
+        // Held open, the old file is freed only when the commit closes it, not in the rename
+        // over it: that keeps the moments short in which a crash leaves a name behind.
+        FOldFd = TFd(::open(FTarget.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        switch (LockOf(FOldFd.Get(), St)) {
+        case lkNone: break;
+        case lkAppendOnly: FailBecause(FileAppendOnly);
+        case lkImmutable: FailBecause(FileLocked);
+        }
         // The rename would replace a file that the user may not change itself.
         if (::faccessat(AT_FDCWD, FTarget.c_str(), W_OK, AT_EACCESS) != 0)
             Fail(errno);
+        // In a sticky folder (as /tmp) only root and the owner of the file or of the folder
+        // replace a file.
+        const uid_t Me = ::geteuid();
+        if (HaveFolder && (FolderSt.st_mode & S_ISVTX) != 0 && Me != 0 && St.st_uid != Me
+            && FolderSt.st_uid != Me)
+            FailBecause(ForeignFileInStickyFolder);
         FOld = St;
     }
 
-    // Writes the whole content to a temporary file and flushes it to the disk.
+    // Writes the whole content to a temporary file that already has the target's final mode,
+    // owner and attributes, and flushes it to the disk.
     void Prepare()
     {
         Open();
-        if (FOld)
+        if (FOld) {
             KeepModeAndOwner(*FOld);
+            KeepAttributes();
+        } else if (!FTempName.empty()) {
+            GiveNewFileMode();
+        }
         const std::string_view Bytes = FFile.Bytes;
         std::size_t Done = 0;
         while (Done < Bytes.size()) {
@@ -172,28 +328,94 @@ public:
             Fail(errno);
     }
 
-    // Gives the temporary file a name (if it has none yet) and renames it over the target;
-    // returns the system's error, 0 on success.
+    // Gives the temporary file a name, if it has none yet; returns the system's error, 0 on
+    // success.
+    int Name() { return FTempName.empty() ? LinkUnderFreshName() : 0; }
+
+    // Keeps the old file under a second name until the whole commit is through, so that it can
+    // be put back; returns the system's error, 0 on success.
+    int KeepOld()
+    {
+        if (!FOld)
+            return 0;
+        for (int Attempt = 0; Attempt < 100; ++Attempt) {
+            std::string Name = TempNameIn(FFolder);
+            if (::link(FTarget.c_str(), Name.c_str()) == 0) {
+                FBackup = std::move(Name);
+                return 0;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        // A disk without hard links: the old file is moved aside at the rename instead.
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK) {
+            FMoveAside = true;
+            FOldFd = TFd(); // moved aside, it is not freed anyway
+            return 0;
+        }
+        return errno;
+    }
+
+    // Renames the temporary file over the target; returns the system's error, 0 on success.
     int Replace()
     {
-        if (FTempName.empty())
-            if (const int Error = LinkUnderFreshName())
-                return Error;
-        if (::rename(FTempName.c_str(), FTarget.c_str()) != 0)
-            return errno;
+        if (FMoveAside) {
+            std::string Name = TempNameIn(FFolder);
+            struct stat St { };
+            for (int Attempt = 0; Attempt < 100 && ::lstat(Name.c_str(), &St) == 0; ++Attempt)
+                Name = TempNameIn(FFolder);
+            if (::rename(FTarget.c_str(), Name.c_str()) != 0)
+                return errno;
+            FBackup = std::move(Name);
+            FOldOnlyInBackup = true;
+        }
+        if (::rename(FTempName.c_str(), FTarget.c_str()) != 0) {
+            // Network disks may refuse to replace a file that is open: once more without.
+            if (FOldFd.Get() < 0)
+                return errno;
+            FOldFd = TFd();
+            if (::rename(FTempName.c_str(), FTarget.c_str()) != 0)
+                return errno;
+        }
         FTempName.clear();
-        FFd = TFd(); // close
-        // The rename is done and visible; a folder that cannot be flushed changes nothing about
-        // that, so its error is not reported.
-        TFd Folder(::open(OpenableFolder(FFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (Folder.Get() >= 0)
-            ::fsync(Folder.Get());
+        FReplaced = true;
+        FOldOnlyInBackup = !FBackup.empty();
         return 0;
+    }
+
+    // Undoes Replace: the old file goes back under its name, or the new one is removed where
+    // there was none; returns the system's error, 0 on success.
+    int Restore()
+    {
+        if (FOldOnlyInBackup) {
+            if (::rename(FBackup.c_str(), FTarget.c_str()) != 0)
+                return errno;
+            FBackup.clear();
+            FOldOnlyInBackup = false;
+        } else if (FReplaced && !FOld && ::unlink(FTarget.c_str()) != 0) {
+            return errno;
+        }
+        FReplaced = false;
+        return 0;
+    }
+
+    // Once the whole commit is through, the old file's second name goes.
+    void DropOld()
+    {
+        if (!FBackup.empty())
+            ::unlink(FBackup.c_str());
+        FBackup.clear();
+        FOldOnlyInBackup = false;
     }
 
     [[noreturn]] void Fail(int AErrno) const { ThrowFileError(CannotWrite, FileName(), AErrno); }
 
 private:
+    [[noreturn]] void FailBecause(const char* AReason) const
+    {
+        throw EFileError(std::string(CannotWrite) + ": " + FileName() + " (" + AReason + ")");
+    }
+
     void Open()
     {
         const std::string Folder = OpenableFolder(FFolder);
@@ -209,10 +431,11 @@ private:
                 Fail(errno);
         }
 #endif
-        // File systems without unnamed files get a named one.
+        // File systems without unnamed files get a named one, which no one else may open
+        // before it has its final mode.
         for (int Attempt = 0; Attempt < 100; ++Attempt) {
             std::string Name = TempNameIn(FFolder);
-            FFd = TFd(::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            FFd = TFd(::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
             if (FFd.Get() >= 0) {
                 FTempName = std::move(Name);
                 return;
@@ -223,20 +446,79 @@ private:
         Fail(errno);
     }
 
+    // The named temporary file gets the mode that open() gives a new file; a disk without
+    // modes keeps its own.
+    void GiveNewFileMode()
+    {
+        if (::fchmod(FFd.Get(), 0666 & ~FileCreationMask()) != 0 && !CannotSet(errno))
+            Fail(errno);
+    }
+
+    // Owner, group and mode of the old file. Where the system cannot set them, that is fine
+    // only if the temporary file already has them.
     void KeepModeAndOwner(const struct stat& AOld)
     {
-        // Only a process allowed to (as root) gives the file back to its owner; the group alone
-        // may still be allowed. EINVAL: an owner unknown in the process's user namespace.
-        const auto Refused = [] { return errno == EPERM || errno == EINVAL; };
+        const auto Now = [this] {
+            struct stat St { };
+            if (::fstat(FFd.Get(), &St) != 0)
+                Fail(errno);
+            return St;
+        };
         if (::fchown(FFd.Get(), AOld.st_uid, AOld.st_gid) != 0) {
-            if (!Refused())
+            if (!CannotSet(errno))
                 Fail(errno);
-            if (::fchown(FFd.Get(), static_cast<uid_t>(-1), AOld.st_gid) != 0 && !Refused())
-                Fail(errno);
+            const struct stat St = Now();
+            if (St.st_uid != AOld.st_uid || St.st_gid != AOld.st_gid)
+                FailBecause(OwnerNotKept);
         }
         // Set-user-ID and set-group-ID bits are never carried over to an answer.
-        if (::fchmod(FFd.Get(), AOld.st_mode & 01777) != 0)
+        const mode_t Mode = AOld.st_mode & 01777;
+        if (::fchmod(FFd.Get(), Mode) != 0) {
+            if (!CannotSet(errno))
+                Fail(errno);
+            if ((Now().st_mode & 07777) != Mode)
+                FailBecause(ModeNotKept);
+        }
+    }
+
+    // The old file's extended attributes, its access control list among them (restoring it
+    // also sets the group bits back to its mask). The list and the user's own attributes must
+    // come along; the system's (security.*, trusted.*) where the process may set them. macOS
+    // keeps access control lists apart from the attributes: there they are not carried over.
+    void KeepAttributes()
+    {
+#if defined(__linux__) || defined(__APPLE__)
+        const auto NotAllowed = [](int AErrno) {
+            return AErrno == EPERM || AErrno == EACCES || AErrno == EOPNOTSUPP || AErrno == ENOTSUP;
+        };
+        std::string Names;
+        if (!ReadSized([this](char* ABuffer,
+                           std::size_t ASize) { return ListAttributes(FTarget, ABuffer, ASize); },
+                Names)) {
+            if (errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS)
+                return;
             Fail(errno);
+        }
+        for (std::size_t At = 0; At < Names.size();) {
+            const std::string Name = Names.c_str() + At;
+            At += Name.size() + 1;
+            if (Name.empty())
+                continue;
+            const bool Needed = Name == "system.posix_acl_access" || Name.starts_with("user.");
+            std::string Value;
+            if (!ReadSized(
+                    [&](char* ABuffer, std::size_t ASize) {
+                        return GetAttribute(FTarget, Name.c_str(), ABuffer, ASize);
+                    },
+                    Value)) {
+                if (errno == NoAttribute || (!Needed && NotAllowed(errno)))
+                    continue;
+                Fail(errno);
+            }
+            if (SetAttribute(FFd.Get(), Name.c_str(), Value) != 0 && (Needed || !NotAllowed(errno)))
+                Fail(errno);
+        }
+#endif
     }
 
     int LinkUnderFreshName()
@@ -263,9 +545,40 @@ private:
     std::string FTarget;
     std::string FFolder;
     std::optional<struct stat> FOld;
+    TFd FOldFd;
     TFd FFd;
     std::string FTempName;
+    // A second name of the old file (a hard link, or the old file itself moved aside).
+    std::string FBackup;
+    bool FMoveAside = false;
+    bool FOldOnlyInBackup = false;
+    bool FReplaced = false;
 };
+
+// Every replaced file of APending from AFailed on back, the last first, then the error of
+// AFailed's rename AError. Where an old file cannot be put back, the message says which files
+// are new and where the old one lies.
+[[noreturn]] void UndoCommit(
+    const std::vector<std::unique_ptr<TPendingFile>>& APending, std::size_t AFailed, int AError)
+{
+    for (std::size_t J = AFailed + 1; J-- > 0;) {
+        if (APending[J]->Restore() == 0)
+            continue;
+        const std::size_t Replaced = J + (APending[J]->Replaced() ? 1 : 0);
+        const std::string Kept = APending[J]->OldElsewhere();
+        std::string Message = std::string(CannotWrite) + ": " + APending[AFailed]->FileName() + " ("
+            + SystemErrorText(AError) + ").";
+        for (std::size_t K = 0; K < Replaced; ++K)
+            Message += (K == 0 ? " Bereits neu geschrieben: " : ", ") + APending[K]->FileName();
+        if (Replaced > 0)
+            Message += ".";
+        if (!Kept.empty())
+            Message += " Die bisherige Datei " + APending[J]->FileName() + " liegt jetzt unter "
+                + Kept + ".";
+        throw EPartlyCommitted(Message, Replaced, SystemErrorText(AError), Kept);
+    }
+    APending[AFailed]->Fail(AError);
+}
 
 } // namespace
 
@@ -293,10 +606,49 @@ std::string SystemErrorText(int AErrno)
     case EFBIG: return "Die Datei ist zu groß";
     case EINVAL: return "Ungültiger Name oder vom Dateisystem nicht unterstützt";
     case EOPNOTSUPP: return "Vom Dateisystem nicht unterstützt";
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP: return "Vom Dateisystem nicht unterstützt";
+#endif
+    case ENOSYS: return "Vom System oder Dateisystem nicht unterstützt";
     case EMLINK: return "Zu viele Verknüpfungen";
     case ENXIO:
     case ENODEV: return "Gerät nicht vorhanden";
     case ESTALE: return "Die Verbindung zum Netzlaufwerk ist veraltet";
+    case ENOTCONN: return "Der Datenträger ist nicht mehr verbunden";
+    case ETIMEDOUT: return "Der Datenträger antwortet nicht (Zeitüberschreitung)";
+    case EHOSTDOWN:
+    case EHOSTUNREACH: return "Der Rechner des Netzlaufwerks ist nicht erreichbar";
+    case ENETDOWN:
+    case ENETUNREACH: return "Das Netzwerk ist nicht erreichbar";
+    case ECONNREFUSED: return "Das Netzlaufwerk verweigert die Verbindung";
+    case ECONNABORTED:
+    case ECONNRESET: return "Die Verbindung zum Netzlaufwerk wurde unterbrochen";
+    case ENOLINK: return "Die Verbindung zum Datenträger ist getrennt";
+    case EPROTO: return "Übertragungsfehler zum Datenträger";
+    case ENOLCK: return "Keine Dateisperre verfügbar";
+    case EAGAIN: return "Vorübergehend nicht möglich, bitte erneut versuchen";
+    case EINTR: return "Der Vorgang wurde unterbrochen";
+    case ECANCELED: return "Der Vorgang wurde abgebrochen";
+    case EOVERFLOW: return "Die Datei ist zu groß";
+    case E2BIG: return "Ein Zusatzattribut der Datei ist zu groß";
+#ifdef EREMOTEIO
+    case EREMOTEIO: return "Ein-/Ausgabefehler des entfernten Datenträgers";
+#endif
+#ifdef ECOMM
+    case ECOMM: return "Übertragungsfehler zum Datenträger";
+#endif
+#ifdef ENOMEDIUM
+    case ENOMEDIUM: return "Kein Datenträger eingelegt";
+#endif
+#ifdef EMEDIUMTYPE
+    case EMEDIUMTYPE: return "Falscher Datenträgertyp";
+#endif
+#ifdef EUCLEAN
+    case EUCLEAN: return "Das Dateisystem ist beschädigt";
+#endif
+#ifdef EKEYEXPIRED
+    case EKEYEXPIRED: return "Die Anmeldung am Netzlaufwerk ist abgelaufen";
+#endif
     default: return "Systemfehler " + std::to_string(AErrno);
     }
 }
@@ -443,10 +795,23 @@ bool SameTargetFile(const std::string& AFirst, const std::string& ASecond)
 void ForceDirectoriesOf(const std::string& AFileName)
 {
     const std::string Folder = FolderPartOf(AFileName);
-    if (Folder.empty())
-        return;
-    std::error_code Ignored;
-    std::filesystem::create_directories(Folder, Ignored);
+    // Each folder on the way, parents first; one that is there is passed.
+    for (std::size_t End = Folder.find('/', 1); End != std::string::npos;
+         End = Folder.find('/', End + 1)) {
+        const std::string Part = Folder.substr(0, End + 1);
+        struct stat St { };
+        if (::stat(Part.c_str(), &St) == 0 && S_ISDIR(St.st_mode))
+            continue;
+        if (::mkdir(Part.c_str(), 0777) == 0)
+            continue;
+        int Error = errno;
+        if (Error == EEXIST) { // made meanwhile, or something else than a folder
+            if (::stat(Part.c_str(), &St) == 0 && S_ISDIR(St.st_mode))
+                continue;
+            Error = ENOTDIR;
+        }
+        ThrowFolderError(Part, AFileName, Error);
+    }
 }
 
 void CommitFiles(std::span<const TFileToCommit> AFiles)
@@ -458,15 +823,30 @@ void CommitFiles(std::span<const TFileToCommit> AFiles)
         File->Check();
     for (const auto& File : Pending)
         File->Prepare();
-    for (std::size_t I = 0; I < Pending.size(); ++I) {
-        const int Error = Pending[I]->Replace();
-        if (Error == 0)
-            continue;
-        if (I == 0)
+    // Names and second names first, so that the renames follow one another with nothing in
+    // between: only a crash there parts a new file from the old ones.
+    for (const auto& File : Pending)
+        if (const int Error = File->Name())
+            File->Fail(Error);
+    for (std::size_t I = 0; I + 1 < Pending.size(); ++I)
+        if (const int Error = Pending[I]->KeepOld())
             Pending[I]->Fail(Error);
-        throw EPartlyCommitted(std::string(CannotWrite) + ": " + Pending[I]->FileName() + " ("
-                + SystemErrorText(Error) + ")",
-            I, SystemErrorText(Error));
+    for (std::size_t I = 0; I < Pending.size(); ++I)
+        if (const int Error = Pending[I]->Replace())
+            UndoCommit(Pending, I, Error);
+    for (const auto& File : Pending)
+        File->DropOld();
+    // Each folder is flushed once, after all renames. They are done and visible; a folder that
+    // cannot be flushed changes nothing about that, so its error is not reported.
+    std::vector<std::string> Flushed;
+    for (const auto& File : Pending) {
+        if (std::find(Flushed.begin(), Flushed.end(), File->Folder()) != Flushed.end())
+            continue;
+        Flushed.push_back(File->Folder());
+        TFd Folder(
+            ::open(OpenableFolder(File->Folder()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (Folder.Get() >= 0)
+            ::fsync(Folder.Get());
     }
 }
 

@@ -1,5 +1,5 @@
 // Files: reading a regular file without waiting on anything else, and replacing one or two
-// files together so that a failure or a crash never leaves a file half written.
+// files together, all or nothing, so that a failure or a crash never leaves a file half written.
 #pragma once
 
 #include "uEEBTypes.h"
@@ -70,8 +70,8 @@ bool FileExists(const std::string& AFileName);
 // EFileError for a path with too many links.
 bool SameTargetFile(const std::string& AFirst, const std::string& ASecond);
 
-// Creates the folder part of AFileName (up to its last "/") with every missing parent.
-// Failures are ignored: writing the file then reports them.
+// Creates the folder part of AFileName (up to its last "/") with every missing parent. Throws
+// EFileError naming the folder that cannot be made, AFileName and the reason.
 void ForceDirectoriesOf(const std::string& AFileName);
 
 // One file for CommitFiles: the path as the user gave it and its whole new content.
@@ -80,33 +80,41 @@ struct TFileToCommit {
     std::string_view Bytes;
 };
 
-// A rename of CommitFiles failed after the files before it were already replaced.
+// A rename of CommitFiles failed, and a file replaced before it could not be put back.
 class EPartlyCommitted : public EFileError {
 public:
-    EPartlyCommitted(const std::string& AMessage, std::size_t AReplaced, std::string AReason)
+    EPartlyCommitted(
+        const std::string& AMessage, std::size_t AReplaced, std::string AReason, std::string AKept)
         : EFileError(AMessage)
         , FReplaced(AReplaced)
         , FReason(std::move(AReason))
+        , FKept(std::move(AKept))
     {
     }
     // How many files, from the first on, hold their new content.
     std::size_t Replaced() const { return FReplaced; }
-    // The system's reason, in German.
+    // The system's reason for the failed rename, in German.
     const std::string& Reason() const { return FReason; }
+    // Where the old file that could not be put back now lies; empty when there was none.
+    const std::string& Kept() const { return FKept; }
 
 private:
     std::size_t FReplaced;
     std::string FReason;
+    std::string FKept;
 };
 
-// Replaces the files together: each new content goes to a temporary file without a name in
-// its target's folder, and only when all are complete are they renamed over their targets, in
-// the given order. A failure before the renames leaves every existing file as it was and
-// nothing behind; so does a process killed while the files are written. A symbolic link is written
-// through to the file it finally points to. A replaced file keeps its mode (never set-ID
-// bits), owner and group where the process may set them. An existing target that is no
-// regular file, or that the user may not write, is refused. Throws EFileError naming the path
-// and the reason, EPartlyCommitted for a rename that fails after an earlier one.
+// Replaces the files together, all or nothing: each new content goes to a temporary file in
+// its target's folder, without a name where the system allows, with the target's mode (never
+// set-ID bits), owner, group and extended attributes (access control list included). Only when
+// all are complete are they renamed over their targets, in the given order, the old files kept
+// under a second name until the last rename is done; a failed rename puts back what was
+// already replaced. A failure leaves every existing file as it was and nothing behind; so does
+// a process killed before the renames. A symbolic link is written through to the file it
+// finally points to. Refused before anything is made: an existing target that is no regular
+// file, that the user may not write, that is append-only or locked, that another user owns in
+// a sticky folder, or whose owner or mode cannot be kept. Throws EFileError naming the path and
+// the reason, EPartlyCommitted when a replaced file cannot be put back.
 void CommitFiles(std::span<const TFileToCommit> AFiles);
 
 // The one-file case of CommitFiles.

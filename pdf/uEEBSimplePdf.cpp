@@ -155,7 +155,6 @@ std::string TSimplePdf::FileBytes() const
 void TSimplePdf::SaveToFile(const std::string& AFileName)
 {
     const std::string File = FileBytes();
-    // A folder that cannot be made shows up as the write error below.
     ForceDirectoriesOf(AFileName);
     WriteFileAtomic(AFileName, File);
 }

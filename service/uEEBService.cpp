@@ -39,15 +39,20 @@ void TEEBService::CreateResponseFile(const std::string& AInputXJustizFile,
     }
     ForceDirectoriesOf(AOutputPdfFile);
     // The PDF is renamed first, the answer last: the answer is what goes to the court, so its
-    // rename is the moment the whole answer counts as written. Only a failure between the two
-    // renames leaves a new PDF beside the old answer, and the message says so.
+    // rename is the moment the whole answer counts as written. When the answer's rename fails,
+    // the old PDF is put back; only when that fails too does a new PDF stand beside the old
+    // answer, and the message says so.
     const TFileToCommit Files[] = { { AOutputPdfFile, Pdf }, { AOutputXmlFile, Xml } };
     try {
         CommitFiles(Files);
     } catch (const EPartlyCommitted& E) {
+        if (E.Replaced() == 0)
+            throw;
         throw EFileError("Das PDF \u201E" + AOutputPdfFile
             + "\u201C wurde bereits geschrieben, die Antwort (XML) \u201E" + AOutputXmlFile
             + "\u201C jedoch nicht (" + E.Reason()
-            + "). Eine bisherige Antwort unter diesem Namen ist unverändert.");
+            + "). Eine bisherige Antwort unter diesem Namen ist unverändert."
+            + (E.Kept().empty() ? ""
+                                : " Das bisherige PDF liegt unter \u201E" + E.Kept() + "\u201C."));
     }
 }

@@ -12,8 +12,8 @@ public:
 
     // Reads the incoming message, writes the answer to AOutputXmlFile and, when
     // AOptions.CreatePdf is set, the PDF to AOutputPdfFile. Throws on every failure. Both
-    // files are built in memory and replaced together (the PDF first, the answer last), so a
-    // failure before the renames leaves both existing files as they were. An output that is
+    // files are built in memory and replaced together (the PDF first, the answer last), all or
+    // nothing: a failure leaves both existing files as they were. An output that is
     // the input file, or a PDF that would be the answer's own file, is refused.
     static void CreateResponseFile(const std::string& AInputXJustizFile,
         const std::string& AOutputXmlFile, const std::string& AOutputPdfFile,

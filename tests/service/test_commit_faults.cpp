@@ -1,96 +1,319 @@
 // Failures the file system gives rarely and on its own time: a flush that finds the disk full,
-// a rename that fails. This program's own rename() and fsync() stand in for the C library's,
-// so the chosen call fails.
+// a rename that fails, a disk without hard links, owners or unnamed files. This program's own
+// rename(), fsync(), link(), fchown(), fchmod(), open() and write() stand in for the C
+// library's, so the chosen call fails or is watched.
+#undef _FORTIFY_SOURCE // open() must stay an ordinary function here
+
 #include "support.h"
 
+#include "uEEBFiles.h"
 #include "uEEBText.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// Counts down to the call that fails; 0: none fails.
-int GFailRenameAt = 0;
-int GFailFsyncAt = 0;
-int GFailErrno = 0;
+// One kind of call made to fail: from its At-th call on (counted from 1), Times calls fail with
+// Errno; At 0: none fails.
+struct TFault {
+    int At = 0;
+    int Times = 1;
+    int Errno = 0;
+};
 
-bool FailsNow(int& ACountDown)
+TFault GRename, GFsync, GLink, GFchown, GFchmod;
+// open() knows no O_TMPFILE, as on FAT disks or on macOS.
+bool GNoTmpFile = false;
+// The modes asked for when a named temporary file is made, and the modes that files have at
+// each write().
+bool GWatch = false;
+std::vector<mode_t> GCreatedModes, GModesAtWrite;
+
+bool FailsNow(TFault& AFault)
 {
-    if (ACountDown == 0 || --ACountDown != 0)
+    if (AFault.At == 0)
         return false;
-    errno = GFailErrno;
+    if (AFault.At > 1) {
+        --AFault.At;
+        return false;
+    }
+    if (AFault.Times == 0)
+        return false;
+    --AFault.Times;
+    errno = AFault.Errno;
     return true;
+}
+
+void ClearFaults()
+{
+    GRename = GFsync = GLink = GFchown = GFchmod = TFault {};
+    GNoTmpFile = GWatch = false;
+    GCreatedModes.clear();
+    GModesAtWrite.clear();
 }
 
 } // namespace
 
 extern "C" int rename(const char* AOld, const char* ANew) noexcept
 {
-    return FailsNow(GFailRenameAt) ? -1 : ::renameat(AT_FDCWD, AOld, AT_FDCWD, ANew);
+    return FailsNow(GRename) ? -1 : ::renameat(AT_FDCWD, AOld, AT_FDCWD, ANew);
 }
 
 extern "C" int fsync(int AFd)
 {
-    return FailsNow(GFailFsyncAt) ? -1 : static_cast<int>(::syscall(SYS_fsync, AFd));
+    return FailsNow(GFsync) ? -1 : static_cast<int>(::syscall(SYS_fsync, AFd));
+}
+
+extern "C" int link(const char* AOld, const char* ANew) noexcept
+{
+    return FailsNow(GLink) ? -1 : ::linkat(AT_FDCWD, AOld, AT_FDCWD, ANew, 0);
+}
+
+extern "C" int fchown(int AFd, uid_t AUid, gid_t AGid) noexcept
+{
+    return FailsNow(GFchown) ? -1 : static_cast<int>(::syscall(SYS_fchown, AFd, AUid, AGid));
+}
+
+extern "C" int fchmod(int AFd, mode_t AMode) noexcept
+{
+    return FailsNow(GFchmod) ? -1 : static_cast<int>(::syscall(SYS_fchmod, AFd, AMode));
+}
+
+extern "C" int open(const char* APath, int AFlags, ...)
+{
+    mode_t Mode = 0;
+    if ((AFlags & O_CREAT) != 0 || (AFlags & O_TMPFILE) == O_TMPFILE) {
+        va_list Args;
+        va_start(Args, AFlags);
+        Mode = static_cast<mode_t>(va_arg(Args, int));
+        va_end(Args);
+    }
+    if (GNoTmpFile && (AFlags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (GWatch && (AFlags & O_CREAT) != 0
+        && std::string(APath).find("/.zemro-") != std::string::npos)
+        GCreatedModes.push_back(Mode);
+    return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, APath, AFlags, Mode));
+}
+
+extern "C" ssize_t write(int AFd, const void* ABuffer, size_t ASize)
+{
+    struct stat St { };
+    if (GWatch && ::fstat(AFd, &St) == 0 && S_ISREG(St.st_mode))
+        GModesAtWrite.push_back(St.st_mode & 07777);
+    return ::syscall(SYS_write, AFd, ABuffer, ASize);
 }
 
 namespace {
 
-TEST(CommitFaults, OnlyARenameFailingBetweenTheTwoLeavesANewPdfAndSaysSo)
+mode_t CurrentUmask()
 {
+    const mode_t Mask = ::umask(0);
+    ::umask(Mask);
+    return Mask;
+}
+
+// Where the PDF is afterwards.
+enum TPdfAfter : std::uint8_t { paOld, paNew, paGone };
+
+TEST(CommitFaults, AFailedRenamePutsBackWhatWasReplaced)
+{
+    const std::string NoDisk = "(Ein-/Ausgabefehler des Datenträgers)";
     struct Case {
         const char* Name;
-        int RenameAt, FsyncAt, Errno;
-        bool PdfNew;
-        std::string Error; // <X>: the answer's path, <P>: the PDF's
+        TFault Rename {}, Fsync {}, Link {};
+        bool OldPdf = true;
+        TPdfAfter Pdf = paOld;
+        bool NewXml = false;
+        // <X>: the answer's path, <P>: the PDF's, <K>: where the old PDF was kept
+        std::string Error;
     };
     const Case Cases[] = {
-        { "PDF's flush finds the disk full", 0, 1, ENOSPC, false,
-            "Die Datei kann nicht geschrieben werden: <P> (Kein Speicherplatz mehr auf dem "
-            "Datenträger)" },
-        { "answer's flush finds the disk full", 0, 2, ENOSPC, false,
-            "Die Datei kann nicht geschrieben werden: <X> (Kein Speicherplatz mehr auf dem "
-            "Datenträger)" },
-        { "PDF's rename fails", 1, 0, EIO, false,
-            "Die Datei kann nicht geschrieben werden: <P> (Ein-/Ausgabefehler des Datenträgers)" },
-        { "answer's rename fails after the PDF's", 2, 0, EIO, true,
-            "Das PDF \u201E<P>\u201C wurde bereits geschrieben, die Antwort (XML) \u201E<X>\u201C "
-            "jedoch nicht (Ein-/Ausgabefehler des Datenträgers). Eine bisherige Antwort unter "
-            "diesem Namen ist unverändert." },
+        { .Name = "PDF's flush finds the disk full",
+            .Fsync = { 1, 1, ENOSPC },
+            .Error = "Die Datei kann nicht geschrieben werden: <P> (Kein Speicherplatz mehr auf "
+                     "dem Datenträger)" },
+        { .Name = "answer's flush finds the disk full",
+            .Fsync = { 2, 1, ENOSPC },
+            .Error = "Die Datei kann nicht geschrieben werden: <X> (Kein Speicherplatz mehr auf "
+                     "dem Datenträger)" },
+        // A rename over an old file is tried twice, the second time without holding it open.
+        { .Name = "PDF's rename fails",
+            .Rename = { 1, 2, EIO },
+            .Error = "Die Datei kann nicht geschrieben werden: <P> " + NoDisk },
+        { .Name = "answer's rename fails after the PDF's",
+            .Rename = { 2, 2, EIO },
+            .Error = "Die Datei kann nicht geschrieben werden: <X> " + NoDisk },
+        { .Name = "answer's rename fails after the PDF's, no PDF before",
+            .Rename = { 2, 2, EIO },
+            .OldPdf = false,
+            .Pdf = paGone,
+            .Error = "Die Datei kann nicht geschrieben werden: <X> " + NoDisk },
+        // A network disk that does not replace a file held open.
+        { .Name = "answer's rename refused while the old answer is open",
+            .Rename = { 2, 1, EBUSY },
+            .Pdf = paNew,
+            .NewXml = true,
+            .Error = "" },
+        // The old PDF is moved aside for the rename and back.
+        { .Name = "answer's rename fails after the PDF's, disk without hard links",
+            .Rename = { 3, 2, EIO },
+            .Link = { 1, 1, EPERM },
+            .Error = "Die Datei kann nicht geschrieben werden: <X> " + NoDisk },
+        // The disk is gone: what cannot be put back is said, and the old PDF is kept.
+        { .Name = "answer's rename and putting back the old PDF fail",
+            .Rename = { 2, 3, EIO },
+            .Pdf = paNew,
+            .Error = "Das PDF \u201E<P>\u201C wurde bereits geschrieben, die Antwort (XML) "
+                     "\u201E<X>\u201C jedoch nicht (Ein-/Ausgabefehler des Datenträgers). Eine "
+                     "bisherige Antwort unter diesem Namen ist unverändert. Das bisherige PDF "
+                     "liegt unter \u201E<K>\u201C." },
+        { .Name = "PDF's rename and putting it back fail, disk without hard links",
+            .Rename = { 2, 2, EIO },
+            .Link = { 1, 1, EPERM },
+            .Pdf = paGone,
+            .Error = "Die Datei kann nicht geschrieben werden: <P> " + NoDisk
+                + ". Die bisherige Datei <P> liegt jetzt unter <K>." },
     };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        const TTempDir Dir;
-        const std::string In = Dir.Write("in.xml", RequestXml());
-        const std::string Xml = Dir.Write("antwort.xml", "alte Antwort");
-        const std::string Pdf = Dir.Write("antwort.pdf", "alte PDF");
-        std::string Expected = C.Error;
-        for (const auto& [Mark, Path] : { std::pair { "<P>", Pdf }, std::pair { "<X>", Xml } })
-            if (const auto At = Expected.find(Mark); At != std::string::npos)
-                Expected.replace(At, 3, Path);
+    for (const bool Named : { false, true }) {
+        for (const Case& C : Cases) {
+            SCOPED_TRACE(std::string(C.Name) + (Named ? ", named temporary files" : ""));
+            const TTempDir Dir;
+            const std::string In = Dir.Write("in.xml", RequestXml());
+            const std::string Xml = Dir.Write("antwort.xml", "alte Antwort");
+            const std::string Pdf = Dir.Path("antwort.pdf");
+            if (C.OldPdf)
+                Dir.Write("antwort.pdf", "alte PDF");
 
-        GFailRenameAt = C.RenameAt;
-        GFailFsyncAt = C.FsyncAt;
-        GFailErrno = C.Errno;
-        const std::string Error = ErrorOf(
-            [&] { TEEBService::CreateResponseFile(In, Xml, Pdf, TEEBCreateOptions::Default()); });
-        GFailRenameAt = GFailFsyncAt = 0;
+            GRename = C.Rename;
+            GFsync = C.Fsync;
+            GLink = C.Link;
+            GNoTmpFile = Named;
+            const std::string Error = ErrorOf([&] {
+                TEEBService::CreateResponseFile(In, Xml, Pdf, TEEBCreateOptions::Default());
+            });
+            ClearFaults();
 
-        EXPECT_EQ(Error, Expected);
-        const auto After = Snapshot(Dir.Path(""));
-        EXPECT_EQ(After.size(), 3u); // no temporary file left
-        EXPECT_EQ(After.at("in.xml"), "file:" + RequestXml());
-        EXPECT_EQ(After.at("antwort.xml"), "file:alte Antwort");
-        EXPECT_EQ(After.at("antwort.pdf").starts_with("file:%PDF-1.4\n"), C.PdfNew);
-        if (!C.PdfNew) {
-            EXPECT_EQ(After.at("antwort.pdf"), "file:alte PDF");
+            auto After = Snapshot(Dir.Path(""));
+            std::string Kept;
+            for (auto It = After.begin(); It != After.end();) {
+                if (It->first.starts_with(".zemro-")) {
+                    EXPECT_TRUE(Kept.empty()) << "second temporary file: " << It->first;
+                    EXPECT_EQ(It->second, "file:alte PDF");
+                    Kept = Dir.Path(It->first);
+                    It = After.erase(It);
+                } else {
+                    ++It;
+                }
+            }
+            std::string Expected = C.Error;
+            for (const auto& [Mark, Path] :
+                { std::pair { "<P>", Pdf }, std::pair { "<X>", Xml }, std::pair { "<K>", Kept } })
+                for (auto At = Expected.find(Mark); At != std::string::npos;
+                     At = Expected.find(Mark))
+                    Expected.replace(At, 3, Path);
+            EXPECT_EQ(Error, Expected);
+            EXPECT_EQ(Kept.empty(), C.Error.find("<K>") == std::string::npos);
+
+            EXPECT_EQ(After.at("in.xml"), "file:" + RequestXml());
+            EXPECT_EQ(After.at("antwort.xml").starts_with("file:\xEF\xBB\xBF<?xml"), C.NewXml);
+            if (!C.NewXml) {
+                EXPECT_EQ(After.at("antwort.xml"), "file:alte Antwort");
+            }
+            switch (C.Pdf) {
+            case paOld: EXPECT_EQ(After.at("antwort.pdf"), "file:alte PDF"); break;
+            case paNew: EXPECT_TRUE(After.at("antwort.pdf").starts_with("file:%PDF-1.4\n")); break;
+            case paGone: EXPECT_FALSE(After.contains("antwort.pdf")); break;
+            }
+            EXPECT_EQ(After.size(), C.Pdf == paGone ? 2u : 3u);
         }
+    }
+}
+
+TEST(CommitFaults, ADiskWithoutOwnersGoesOnWhereNothingWouldChangeHands)
+{
+    const std::string OwnerNotKept = " (Der Eigentümer oder die Gruppe der Datei kann nicht "
+                                     "beibehalten werden)";
+    const std::string ModeNotKept = " (Die Zugriffsrechte der Datei können nicht beibehalten "
+                                    "werden)";
+    const mode_t NewFileMode = 0666 & ~CurrentUmask();
+    for (const bool Chown : { true, false }) {
+        for (const int Errno : { ENOSYS, EPERM, EOPNOTSUPP }) {
+            for (const bool Same : { true, false }) {
+                const std::string Name = std::string(Chown ? "fchown" : "fchmod") + " fails with "
+                    + std::to_string(Errno) + (Same ? ", nothing changes" : ", it would change");
+                SCOPED_TRACE(Name);
+                if (Chown && !Same && ::geteuid() != 0) {
+                    std::printf(
+                        "skipped without root (no file of another owner): %s\n", Name.c_str());
+                    continue;
+                }
+                const TTempDir Dir;
+                const std::string File = Dir.Write("antwort.xml", "alt");
+                // The new file is made with the process's owner and NewFileMode.
+                EXPECT_EQ(::chmod(File.c_str(), Same || Chown ? NewFileMode : 0600), 0);
+                if (Chown && !Same) {
+                    EXPECT_EQ(::chown(File.c_str(), 4242, 4343), 0);
+                }
+                struct stat Before { };
+                EXPECT_EQ(::stat(File.c_str(), &Before), 0);
+
+                (Chown ? GFchown : GFchmod) = { 1, 1000, Errno };
+                const std::string Error = ErrorOf([&] { WriteFileAtomic(File, "neu"); });
+                ClearFaults();
+
+                struct stat Now { };
+                EXPECT_EQ(::stat(File.c_str(), &Now), 0);
+                EXPECT_EQ(Now.st_uid, Before.st_uid);
+                EXPECT_EQ(Now.st_gid, Before.st_gid);
+                EXPECT_EQ(Now.st_mode, Before.st_mode);
+                EXPECT_EQ(ReadAll(File), Same ? "neu" : "alt");
+                EXPECT_EQ(Error,
+                    Same ? ""
+                         : "Die Datei kann nicht geschrieben werden: " + File
+                            + (Chown ? OwnerNotKept : ModeNotKept));
+                EXPECT_EQ(Snapshot(Dir.Path("")).size(), 1u);
+            }
+        }
+    }
+}
+
+TEST(CommitFaults, ANamedTemporaryFileIsPrivateUntilItHasItsFinalMode)
+{
+    const mode_t NewFileMode = 0666 & ~CurrentUmask();
+    for (const mode_t OldMode : { mode_t { 0 }, mode_t { 0640 }, mode_t { 0644 } }) {
+        SCOPED_TRACE(OldMode == 0 ? "new file" : "file of mode " + std::to_string(OldMode));
+        const TTempDir Dir;
+        const std::string File = Dir.Path("antwort.xml");
+        if (OldMode != 0) {
+            Dir.Write("antwort.xml", "alt");
+            EXPECT_EQ(::chmod(File.c_str(), OldMode), 0);
+        }
+        const mode_t Final = OldMode == 0 ? NewFileMode : OldMode;
+
+        GNoTmpFile = GWatch = true;
+        EXPECT_EQ(ErrorOf([&] { WriteFileAtomic(File, "neu"); }), "");
+        const std::vector<mode_t> Created = GCreatedModes, AtWrite = GModesAtWrite;
+        ClearFaults();
+
+        EXPECT_EQ(Created, std::vector<mode_t> { 0600 });
+        EXPECT_EQ(AtWrite, std::vector<mode_t> { Final });
+        struct stat St { };
+        EXPECT_EQ(::stat(File.c_str(), &St), 0);
+        EXPECT_EQ(St.st_mode & 07777, Final);
+        EXPECT_EQ(ReadAll(File), "neu");
+        EXPECT_EQ(Snapshot(Dir.Path("")).size(), 1u);
     }
 }
 

@@ -7,12 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -71,6 +77,74 @@ mode_t CurrentUmask()
     return Mask;
 }
 
+// Sets or clears the file system's append-only flag of APath (a file or folder); returns the
+// system's error, 0 on success.
+int SetAppendOnly(const std::string& APath, bool AOn)
+{
+#ifdef __linux__
+    const int Fd = ::open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0)
+        return errno;
+    int Flags = 0;
+    int Error = ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0 ? 0 : errno;
+    if (Error == 0) {
+        Flags = AOn ? Flags | FS_APPEND_FL : Flags & ~FS_APPEND_FL;
+        if (::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) != 0)
+            Error = errno;
+    }
+    ::close(Fd);
+    return Error;
+#else
+    (void)APath;
+    (void)AOn;
+    return ENOTSUP;
+#endif
+}
+
+// What a shell command prints, its errors included.
+std::string Output(const std::string& ACommand)
+{
+    std::string Text;
+    if (FILE* Pipe = ::popen((ACommand + " 2>&1").c_str(), "r")) {
+        char Buffer[256];
+        while (const std::size_t Got = std::fread(Buffer, 1, sizeof Buffer, Pipe))
+            Text.append(Buffer, Got);
+        ::pclose(Pipe);
+    }
+    return Text;
+}
+
+// The access control list of APath as getfacl shows it, numeric, without its header.
+std::string AclOf(const std::string& APath)
+{
+    return Output("getfacl --omit-header --numeric --absolute-names '" + APath + "'");
+}
+
+// Extended attributes; macOS's calls take two more arguments.
+std::string AttributeOf(const std::string& APath, const char* AName)
+{
+    char Value[256];
+#ifdef __APPLE__
+    const ssize_t Got = ::getxattr(APath.c_str(), AName, Value, sizeof Value, 0, 0);
+#else
+    const ssize_t Got = ::getxattr(APath.c_str(), AName, Value, sizeof Value);
+#endif
+    return Got < 0 ? std::string("none: ") + std::strerror(errno)
+                   : std::string(Value, static_cast<std::size_t>(Got));
+}
+
+int SetAttribute(const std::string& APath, const char* AName, const std::string& AValue)
+{
+#ifdef __APPLE__
+    return ::setxattr(APath.c_str(), AName, AValue.data(), AValue.size(), 0, 0);
+#else
+    return ::setxattr(APath.c_str(), AName, AValue.data(), AValue.size(), 0);
+#endif
+}
+
+// An access control list that lets user 1234 write while the owning group only reads.
+const std::string SampleAcl = "user::rw-\nuser:1234:rw-\ngroup::r--\nmask::rw-\nother::r--\n\n";
+
 // The three paths of one answer, as the window passes them.
 struct TAnswerCall {
     std::string Input, Xml, Pdf;
@@ -81,6 +155,32 @@ TAnswerCall Answer(const TTempDir& ADir, const std::string& AInput, const std::s
 {
     return { AInput.starts_with('/') ? AInput : ADir.Path(AInput), ADir.Path(AXml),
         ADir.Path(APdf) };
+}
+
+// What a case needs of the test folder's file system.
+enum TNeeds : std::uint8_t { ndNothing, ndAppendOnly, ndAcl };
+
+// Why the test folder's file system cannot hold a case; "" when it can.
+std::string Lacking(TNeeds ANeeds, const TTempDir& ADir)
+{
+    const std::string Probe = ADir.Write("probe", "");
+    std::string Why;
+    if (ANeeds == ndAppendOnly) {
+        const int Error = SetAppendOnly(Probe, true);
+        SetAppendOnly(Probe, false);
+        if (Error == ENOTTY || Error == EOPNOTSUPP || Error == ENOTSUP)
+            Why = "file system has no append-only flag";
+        else
+            EXPECT_EQ(Error, 0) << "append-only flag: " << std::strerror(Error);
+    } else if (ANeeds == ndAcl) {
+        const std::string Error = Output("setfacl -m u:1234:rw- '" + Probe + "'");
+        if (Error.find("Operation not supported") != std::string::npos)
+            Why = "file system has no access control lists";
+        else
+            EXPECT_EQ(Error, "") << "setfacl";
+    }
+    std::filesystem::remove(Probe);
+    return Why;
 }
 
 struct TDiskCase {
@@ -95,6 +195,7 @@ struct TDiskCase {
     // As root, runs as an unprivileged user.
     bool AsNobody = false;
     std::function<void(const TTempDir&)> Check = nullptr;
+    TNeeds Needs = ndNothing;
 };
 
 TEST(AnswerOnDisk, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
@@ -175,7 +276,18 @@ TEST(AnswerOnDisk, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
                 D.Write("datei", "keine Mappe");
                 return Answer(D, "in.xml", "antwort.xml", "datei/antwort.pdf");
             },
-            "datei/antwort.pdf (Ein Teil des Pfades ist kein Ordner)", {} },
+            "datei/antwort.pdf kann nicht angelegt werden (Ein Teil des Pfades ist kein Ordner)",
+            {} },
+        // The message names the answer, the file the user chose, with the true cause.
+        { "answer folder in a folder without write access",
+            [&](const TTempDir& D) {
+                Usual(D);
+                fs::create_directory(D.Path("gesperrt"));
+                SetMode(D.Path("gesperrt"), 0555);
+                return Answer(D, "in.xml", "gesperrt/neu/antwort.xml", "gesperrt/neu/antwort.pdf");
+            },
+            "gesperrt/neu/antwort.xml kann nicht angelegt werden (Zugriff verweigert)", {}, false,
+            true },
         // The incoming message chosen as output.
         { "answer is the input",
             [&](const TTempDir& D) {
@@ -260,6 +372,68 @@ TEST(AnswerOnDisk, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
                     EXPECT_EQ(St.st_mode & 07777, static_cast<mode_t>(Mode)) << Name;
                 }
             } },
+        // What the system would refuse at the rename is refused before anything is replaced.
+        { "another user's answer in a sticky folder",
+            [&](const TTempDir& D) {
+                Usual(D);
+                D.Write("antwort.pdf", "alte PDF");
+                SetOwner(D.Path("antwort.pdf"), Nobody, NoGroup);
+                SetOwner(D.Path("antwort.xml"), 4242, 4343);
+                SetMode(D.Path("antwort.xml"), 0666);
+                SetMode(D.Path(""), 01777);
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "antwort.xml (Die Datei gehört einem anderen Benutzer, und der Ordner schützt fremde "
+            "Dateien)",
+            {}, true, true },
+        { "append-only answer",
+            [&](const TTempDir& D) {
+                Usual(D);
+                D.Write("antwort.pdf", "alte PDF");
+                EXPECT_EQ(SetAppendOnly(D.Path("antwort.xml"), true), 0);
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "antwort.xml (Die Datei darf nur ergänzt, nicht ersetzt werden)", {}, true, false,
+            nullptr, ndAppendOnly },
+        { "append-only PDF",
+            [&](const TTempDir& D) {
+                Usual(D);
+                D.Write("antwort.pdf", "alte PDF");
+                EXPECT_EQ(SetAppendOnly(D.Path("antwort.pdf"), true), 0);
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "antwort.pdf (Die Datei darf nur ergänzt, nicht ersetzt werden)", {}, true, false,
+            nullptr, ndAppendOnly },
+        { "append-only folder",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                D.Write("ablage/antwort.xml", "alte Antwort");
+                EXPECT_EQ(SetAppendOnly(D.Path("ablage"), true), 0);
+                return Answer(D, "in.xml", "ablage/antwort.xml", "ablage/antwort.pdf");
+            },
+            "ablage/antwort.pdf (Der Ordner ist gegen Änderungen gesperrt)", {}, true, false,
+            nullptr, ndAppendOnly },
+        // What a replaced file carried stays: its access control list, its attributes, and
+        // group bits that are the list's mask, as before.
+        { "access control list and attribute kept",
+            [&](const TTempDir& D) {
+                Usual(D);
+                const std::string Xml = D.Path("antwort.xml");
+                SetMode(Xml, 0644);
+                EXPECT_EQ(Output("setfacl -m u:1234:rw-,g::r--,m::rw- '" + Xml + "'"), "");
+                EXPECT_EQ(SetAttribute(Xml, "user.herkunft", "Kanzlei"), 0);
+                EXPECT_EQ(AclOf(Xml), SampleAcl);
+                EXPECT_EQ(StatOf(Xml).st_mode & 07777, 0664u);
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "", { "antwort.xml", "antwort.pdf" }, false, false,
+            [](const TTempDir& D) {
+                const std::string Xml = D.Path("antwort.xml");
+                EXPECT_EQ(AclOf(Xml), SampleAcl);
+                EXPECT_EQ(AttributeOf(Xml, "user.herkunft"), "Kanzlei");
+                EXPECT_EQ(StatOf(Xml).st_mode & 07777, 0664u);
+            },
+            ndAcl },
         // A crash while writing: see KilledWriterLeavesTheOldFilesAndNothingElse.
         // Inputs that are no regular file, or far too large to be a request.
         { "FIFO input",
@@ -305,9 +479,14 @@ TEST(AnswerOnDisk, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
             continue;
         }
         const TTempDir Dir;
+        if (const std::string Why = C.Needs == ndNothing ? "" : Lacking(C.Needs, Dir);
+            !Why.empty()) {
+            std::printf("skipped, the test folder's %s: %s\n", Why.c_str(), C.Name);
+            continue;
+        }
         const TAnswerCall Call = C.Arrange(Dir);
         if (C.AsNobody && IsRoot())
-            fs::permissions(Dir.Path(""), fs::perms::all);
+            fs::permissions(Dir.Path(""), fs::perms::all, fs::perm_options::add);
         const auto Before = Snapshot(Dir.Path(""));
 
         const auto Run = [&] {
@@ -335,6 +514,10 @@ TEST(AnswerOnDisk, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
             EXPECT_TRUE(Before.contains(Name) || C.Written.contains(Name)) << "new: " << Name;
         if (C.Check)
             C.Check(Dir);
+        if (C.Needs == ndAppendOnly) { // else the folder cannot be removed
+            for (const auto& Entry : fs::recursive_directory_iterator(Dir.Path("")))
+                SetAppendOnly(Entry.path().string(), false);
+        }
     }
 }
 
@@ -394,8 +577,8 @@ TEST(AnswerOnDisk, KilledWriterLeavesTheOldFilesAndNothingElse)
     }
 
     // The kills land while the files are written, well before the renames at the end. (Just
-    // before each rename the file needs a name for some microseconds; a kill in that moment
-    // leaves a complete copy under it.)
+    // before the renames the files need names for some microseconds; a kill in that moment
+    // leaves complete copies under them: see bench/files/stress_commit_kills.)
     constexpr int Kills = 20;
     for (int I = 0; I < Kills; ++I) {
         SCOPED_TRACE("kill " + std::to_string(I));
@@ -452,6 +635,11 @@ TEST(FileLayer, SystemReasonsAreGerman)
     EXPECT_EQ(SystemErrorText(12345), "Systemfehler 12345");
     for (int Errno = 1; Errno < 134; ++Errno)
         EXPECT_NE(SystemErrorText(Errno), std::strerror(Errno)) << Errno;
+    // What removable and network disks give.
+    for (const int Errno :
+        { ENOTCONN, ENOSYS, EOPNOTSUPP, ESTALE, ETIMEDOUT, EHOSTDOWN, EHOSTUNREACH, ECONNABORTED,
+            ECONNRESET, ENOLINK, EREMOTEIO, ENOMEDIUM, EAGAIN, EINTR, ECANCELED })
+        EXPECT_FALSE(SystemErrorText(Errno).starts_with("Systemfehler")) << Errno;
 
     try {
         ReadFileBytes("/nonexistent/zemro.xml");
