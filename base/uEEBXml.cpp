@@ -46,27 +46,115 @@ xmlNode* NextInTree(xmlNode* ANode, const xmlNode* ARoot, bool ADescend)
     return nullptr;
 }
 
-// Text nodes lose white space at both ends; emptied ones go. CDATA stays as it is.
-void StripWhiteSpace(xmlNode* ARoot)
+bool IsTextOrCdata(const xmlNode* ANode)
 {
-    xmlNode* Node = ARoot;
-    while (Node) {
-        if (Node->type != XML_TEXT_NODE) {
-            Node = NextInTree(Node, ARoot, true);
-            continue;
-        }
-        const std::string_view Content = Node->content ? AsChars(Node->content) : "";
-        const std::string_view Trimmed = TrimUnicodeWhiteSpace(Content);
-        xmlNode* Next = NextInTree(Node, ARoot, false);
-        if (Trimmed.empty()) {
-            xmlUnlinkNode(Node);
-            xmlFreeNode(Node);
-        } else if (Trimmed.size() != Content.size()) {
-            const std::string Copy(Trimmed);
-            xmlNodeSetContent(Node, reinterpret_cast<const xmlChar*>(Copy.c_str()));
-        }
-        Node = Next;
+    return ANode->type == XML_TEXT_NODE || ANode->type == XML_CDATA_SECTION_NODE;
+}
+
+std::string_view ContentOf(const xmlNode* ANode)
+{
+    return ANode->content ? AsChars(ANode->content) : "";
+}
+
+void FreeNode(xmlNode* ANode)
+{
+    xmlUnlinkNode(ANode);
+    xmlFreeNode(ANode);
+}
+
+// A text node loses white space at both ends and goes when emptied.
+void TrimTextNode(xmlNode* ANode)
+{
+    const std::string_view Content = ContentOf(ANode);
+    const std::string_view Trimmed = TrimUnicodeWhiteSpace(Content);
+    if (Trimmed.empty())
+        FreeNode(ANode);
+    else if (Trimmed.size() != Content.size()) {
+        const std::string Copy(Trimmed);
+        xmlNodeSetContent(ANode, reinterpret_cast<const xmlChar*>(Copy.c_str()));
     }
+}
+
+// The text of an element without child elements: its text and CDATA in document order,
+// without comments and processing instructions. White space at both ends of the whole goes
+// where it stands in text nodes; CDATA keeps what it holds.
+std::string JoinedText(const xmlNode* AElement)
+{
+    struct TPart {
+        std::string_view Text;
+        bool Cdata;
+    };
+    std::vector<TPart> Parts;
+    for (const xmlNode* Child = AElement->children; Child; Child = Child->next)
+        if (IsTextOrCdata(Child))
+            Parts.push_back({ ContentOf(Child), Child->type == XML_CDATA_SECTION_NODE });
+    for (TPart& Part : Parts) {
+        if (Part.Cdata)
+            break;
+        const std::string_view Trimmed = TrimUnicodeWhiteSpace(Part.Text);
+        Part.Text = Trimmed.empty() ? std::string_view()
+                                    : Part.Text.substr(Trimmed.data() - Part.Text.data());
+        if (!Part.Text.empty())
+            break;
+    }
+    for (auto It = Parts.rbegin(); It != Parts.rend() && !It->Cdata; ++It) {
+        const std::string_view Trimmed = TrimUnicodeWhiteSpace(It->Text);
+        It->Text = Trimmed.empty()
+            ? std::string_view()
+            : It->Text.substr(0, Trimmed.data() + Trimmed.size() - It->Text.data());
+        if (!It->Text.empty())
+            break;
+    }
+    std::string Text;
+    for (const TPart& Part : Parts)
+        Text += Part.Text;
+    return Text;
+}
+
+// Leaves an element at most one text or CDATA node, with the element's text, when it has no
+// child elements; comments and processing instructions inside a value go. In an element
+// with child elements each text node is trimmed and goes when emptied.
+void NormaliseText(xmlNode* AElement)
+{
+    bool Elements = false;
+    int Nodes = 0;
+    for (const xmlNode* Child = AElement->children; Child; Child = Child->next) {
+        Elements = Elements || Child->type == XML_ELEMENT_NODE;
+        ++Nodes;
+    }
+    if (Elements || (Nodes == 1 && AElement->children->type == XML_TEXT_NODE)) {
+        for (xmlNode* Child = AElement->children; Child;) {
+            xmlNode* Next = Child->next;
+            if (Child->type == XML_TEXT_NODE)
+                TrimTextNode(Child);
+            Child = Next;
+        }
+        return;
+    }
+    if (Nodes == 0 || (Nodes == 1 && AElement->children->type == XML_CDATA_SECTION_NODE))
+        return;
+    const std::string Text = JoinedText(AElement);
+    for (xmlNode* Child = AElement->children; Child;) {
+        xmlNode* Next = Child->next;
+        if (IsTextOrCdata(Child) || Child->type == XML_COMMENT_NODE || Child->type == XML_PI_NODE)
+            FreeNode(Child);
+        Child = Next;
+    }
+    if (Text.empty())
+        return;
+    xmlNode* Joined = xmlNewDocTextLen(AElement->doc, reinterpret_cast<const xmlChar*>(Text.data()),
+        static_cast<int>(Text.size()));
+    if (!Joined)
+        throw std::bad_alloc();
+    xmlAddChild(AElement, Joined);
+}
+
+// Every element of the tree, in document order.
+void NormaliseTexts(xmlNode* ARoot)
+{
+    for (xmlNode* Node = ARoot; Node; Node = NextInTree(Node, ARoot, true))
+        if (Node->type == XML_ELEMENT_NODE)
+            NormaliseText(Node);
 }
 
 // What libxml2 reports during one parse. Its reports go here, never to stderr: the handlers
@@ -287,10 +375,22 @@ bool IsSizeLimit(std::string_view AMessage)
 }
 
 // No network, no DTD loading, no entity substitution; errors are taken from the report
-// instead of being printed. Compact nodes and dropping blank-only text at parse time
-// only save memory: the white-space pass drops every such node anyway.
-constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING
-    | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
+// instead of being printed. Compact nodes only save memory.
+constexpr int ParseOptions
+    = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+
+// libxml2 hands blank text it takes for indentation here instead of to the tree, which saves
+// memory on large files. After a comment, a processing instruction or CDATA it may be the
+// blank between two words of a value ("a<!-- c --> <![CDATA[b]]>"): that stays text.
+void KeepBlanksInValues(void* AContext, const xmlChar* AChars, int ALength)
+{
+    const xmlNode* Parent = static_cast<xmlParserCtxt*>(AContext)->node;
+    const xmlNode* Last = Parent ? Parent->last : nullptr;
+    if (Last
+        && (Last->type == XML_COMMENT_NODE || Last->type == XML_PI_NODE
+            || Last->type == XML_CDATA_SECTION_NODE))
+        xmlSAX2Characters(AContext, AChars, ALength);
+}
 
 // Delivers text held in memory.
 class TMemorySource final : public TXmlSource {
@@ -349,6 +449,7 @@ TXmlDocument ParseXml(TXmlSource& ASource, const TXmlParseOptions& AOptions)
         throw std::bad_alloc();
     Ctxt->_private = &Parse;
     Ctxt->sax->internalSubset = StopAtDoctype;
+    Ctxt->sax->ignorableWhitespace = KeepBlanksInValues;
     if (AOptions.KeepAttributesWithin) {
         Parse.StartElement = Ctxt->sax->startElementNs;
         Parse.EndElement = Ctxt->sax->endElementNs;
@@ -367,7 +468,7 @@ TXmlDocument ParseXml(TXmlSource& ASource, const TXmlParseOptions& AOptions)
     if (!Raw || !Ctxt->wellFormed)
         ThrowParseError(Parse.Report);
     if (xmlNode* Root = xmlDocGetRootElement(Raw))
-        StripWhiteSpace(Root);
+        NormaliseTexts(Root);
     return Doc;
 }
 
@@ -453,14 +554,18 @@ std::string ElementText(TXmlNode ANode) { return std::string(ElementTextView(ANo
 
 std::string_view ElementTextView(TXmlNode ANode)
 {
-    if (!ANode || !ANode->children)
+    if (!ANode)
         return {};
-    const xmlNode* Child = ANode->children;
-    if (Child == ANode->last
-        && (Child->type == XML_TEXT_NODE || Child->type == XML_CDATA_SECTION_NODE))
-        return Child->content ? AsChars(Child->content) : "";
-    throw EXMLDocError(
-        "Element \"" + QualifiedNameOf(ANode) + "\" does not contain a single text node");
+    // The parse has left at most one text or CDATA node in an element without child elements.
+    std::string_view Text;
+    for (const xmlNode* Child = ANode->children; Child; Child = Child->next) {
+        if (Child->type == XML_ELEMENT_NODE)
+            throw EXMLDocError("Das Element \u201E" + QualifiedNameOf(ANode)
+                + "\u201C enthält weitere Elemente statt eines Textes.");
+        if (IsTextOrCdata(Child))
+            Text = ContentOf(Child);
+    }
+    return Text;
 }
 
 std::optional<std::string> AttributeValue(TXmlNode ANode, const char* AName)

@@ -55,8 +55,10 @@ struct TXmlParseOptions {
 
 // Parses what ASource delivers. No validation, no network, no DTD or external entity loading,
 // no entity substitution; a document type declaration is refused before any of it is read.
-// CDATA, comments and processing instructions stay nodes. Each text node is then trimmed of
-// Unicode white space at both ends and dropped when emptied; CDATA is left alone. Nesting
+// An element without child elements is then left with at most one text node holding its
+// text (see ElementText); its comments and processing instructions go. In an element with
+// child elements, comments, processing instructions and CDATA stay nodes, and each text
+// node is trimmed of Unicode white space at both ends and dropped when emptied. Nesting
 // beyond the parser's depth limit, and a value over its size limit (10 MB), are parse errors.
 // libxml2 prints nothing. Throws EXMLParseError with a German cause, line and column.
 TXmlDocument ParseXml(TXmlSource& ASource, const TXmlParseOptions& AOptions);
@@ -92,8 +94,10 @@ std::string_view NamespaceOf(TXmlNode ANode);
 // Qualified name as written: "prefix:name" or "name".
 std::string QualifiedNameOf(TXmlNode ANode);
 
-// The element's text: empty without children, the value of a single text or CDATA
-// child; anything else throws EXMLDocError naming the element's qualified name.
+// The element's text: its text and CDATA in document order, without comments and processing
+// instructions; Unicode white space at both ends of the whole goes where it stands in text,
+// not in CDATA. An element with child elements throws EXMLDocError naming it by its
+// qualified name.
 std::string ElementText(TXmlNode ANode);
 // As ElementText, without a copy: valid while the document lives.
 std::string_view ElementTextView(TXmlNode ANode);

@@ -81,9 +81,22 @@ TEST(Navigation, ElementTextRule)
         { "<v><![CDATA[  y  ]]></v>", "y" },
         { "<v>a  b</v>", "a  b" },
         { "<v>\xC2\xA0z\xE3\x80\x80</v>", "z" }, // no-break and ideographic space go
-        { "<v>x<!--c--></v>", nullptr },
+        // Comments and processing instructions are no part of the text; its inner white space
+        // stays, and white space goes at the ends of the whole.
+        { "<v>x<!--c--></v>", "x" },
+        { "<v><!--c--></v>", "" },
+        { "<v>\xC2\xA0"
+          "Amt <!-- x --> Nord<?p?>\xC2\xA0</v>",
+            "Amt  Nord" },
+        { "<v>a<![CDATA[b]]>c</v>", "abc" },
+        // A blank between markup inside a value, which libxml2 would take for indentation.
+        { "<v><!--c-->a<!--c--> <?p?>b</v>", "a b" },
+        { "<v><![CDATA[a]]> <![CDATA[b]]>\n</v>", "a b" },
+        // CDATA keeps what it holds; only the reader's trimming of codes 0 to 32 applies.
+        { "<v> <!--c--><![CDATA[\xC2\xA0y]]> </v>", "\xC2\xA0y" },
         { "<v>text<i/></v>", nullptr },
         { "<v><i/></v>", nullptr },
+        { "<v><!--c--><i/></v>", nullptr },
     };
     for (const Case& C : Cases) {
         const TParsed P(C.Xml);
@@ -93,10 +106,11 @@ TEST(Navigation, ElementTextRule)
             EXPECT_THROW(TextOfNode(P.Root), EXMLDocError) << C.Xml;
     }
     try {
-        TextOfNode(TParsed("<tns:v xmlns:tns='urn:x'>a<b/></tns:v>").Root);
+        TextOfNode(TParsed("<xj:kurzrubrum xmlns:xj='urn:x'>a<b/></xj:kurzrubrum>").Root);
         FAIL() << "no error";
     } catch (const EXMLDocError& E) {
-        EXPECT_STREQ(E.what(), "Element \"tns:v\" does not contain a single text node");
+        EXPECT_STREQ(E.what(),
+            "Das Element \u201Exj:kurzrubrum\u201C enthält weitere Elemente statt eines Textes.");
     }
 }
 
@@ -142,7 +156,8 @@ TEST(Navigation, EEBRequestFlag)
         FAIL() << "no error";
     } catch (const EXMLDocError& E) {
         EXPECT_STREQ(E.what(),
-            "Element \"t:ruecksendungEEB.erforderlich\" does not contain a single text node");
+            "Das Element \u201Et:ruecksendungEEB.erforderlich\u201C enthält weitere Elemente "
+            "statt eines Textes.");
     }
 }
 

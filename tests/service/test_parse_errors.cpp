@@ -46,10 +46,15 @@ const std::string NotWellFormed = "Die Datei ist kein wohlgeformtes XML: ";
 struct TMalformed {
     const char* Name;
     std::string Xml;
-    std::string Message; // the whole message, or its start when it ends in "…"
+    std::string Message; // the whole message, or its start when it ends in "…"; "" when it parses
+    std::string Text = {}; // the root element's text, when it parses
 };
 
 const TMalformed Malformed[] = {
+    // Well-formed: comments and processing instructions are no part of a value.
+    { "comment inside a value", "<t:sonstige xmlns:t='u'>Amt <!-- x --> Nord</t:sonstige>", "",
+        "Amt  Nord" },
+    { "processing instruction inside a value", "<a> Amt<?p x?> Nord </a>", "", "Amt Nord" },
     { "text only", "hallo",
         NotWellFormed
             + "Es wurde ein Start-Tag erwartet, aber kein „<“ gefunden (Zeile 1, Spalte 1)" },
@@ -111,7 +116,12 @@ TEST(ParseErrors, GermanCauseWithLineAndColumn)
 {
     for (const TMalformed& C : Malformed) {
         const std::string Got = ParseMessage(C.Xml);
-        if (C.Message.ends_with("…"))
+        if (C.Message.empty()) {
+            EXPECT_EQ(Got, "") << C.Name;
+            if (Got.empty()) {
+                EXPECT_EQ(ElementText(ParseXmlText(C.Xml).DocumentElement()), C.Text) << C.Name;
+            }
+        } else if (C.Message.ends_with("…"))
             EXPECT_TRUE(Got.starts_with(C.Message.substr(0, C.Message.size() - 3)))
                 << C.Name << ": " << Got;
         else

@@ -54,7 +54,12 @@ TEST(Reader, RefusesBadInputInOrder)
             NoId },
         { "read error before missing id",
             "<m><nachrichtenkopf/><kurzrubrum>a<b/></kurzrubrum>" + Flag + "</m>",
-            "Element \"kurzrubrum\" does not contain a single text node" },
+            "Das Element \u201Ekurzrubrum\u201C enthält weitere Elemente statt eines Textes." },
+        { "comment inside the message id",
+            "<m><nachrichtenkopf><eigeneNachrichtenID> <!-- x --> </eigeneNachrichtenID>"
+            "</nachrichtenkopf>"
+                + Flag + "</m>",
+            NoId },
     };
     for (const Case& C : Cases)
         EXPECT_EQ(ReadError(C.Content), C.Message) << C.Name;
@@ -204,6 +209,10 @@ TEST(Reader, Partners)
             { epGericht, "Z", "" } },
         { "empty choice", "", {} },
         { "comment only", "<!-- nothing -->", {} },
+        { "comment inside a name", "<sonstige>Amt <!-- x --> Nord</sonstige>",
+            { epSonstige, "Amt  Nord", "" } },
+        { "processing instruction inside a code", "<gericht><code>A1<?p x?>001S</code></gericht>",
+            { epGericht, "A1001S", "" } },
     };
     for (const Case& C : Cases) {
         TTempDir Dir;
