@@ -63,6 +63,11 @@ struct TXmlParseOptions {
 // libxml2 prints nothing. Throws EXMLParseError with a German cause, line and column.
 TXmlDocument ParseXml(TXmlSource& ASource, const TXmlParseOptions& AOptions);
 
+// The German message ParseXml throws for libxml2's error ACode, which libxml2 words as
+// AMessage, at ALine and AColumn (no place for a line of 0). Every code of libxml2's parser
+// and encoding conversion has a German cause; only an unknown code keeps libxml2's words.
+std::string ParseErrorMessage(int ACode, std::string_view AMessage, int ALine, int AColumn);
+
 // ParseXml of UTF-8 text held in memory (any encoding declaration is ignored).
 TXmlDocument ParseXmlText(std::string_view AUtf8Text);
 
