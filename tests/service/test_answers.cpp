@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -70,18 +71,85 @@ void ExpectValidOrGermanRefusal(const std::string& AInput, const std::string& AC
     }
 }
 
+const std::string NoEeb
+    = "Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.";
+const std::string XJustiz2
+    = "Diese Nachricht folgt XJustiz 2.x. Zemro eEB beantwortet Nachrichten ab XJustiz 3.x; "
+      "bitte fordern Sie die Nachricht beim Gericht neu an.";
+
+// Each public sample, and what it gets: a valid answer ("") or the refusal for its cause.
+struct TSample {
+    const char* File;
+    std::string Refusal;
+};
+
+const TSample Samples[] = {
+    // Requests that ask for an eEB; in aaz_v3_2 only a later document's flag does.
+    { "Beispiel_synthetisch1.xml", "" },
+    { "Beispiel_synthetisch2.xml", "" },
+    { "xjustiz_nachricht_aaz_v3_2.xml", "" },
+    { "xjustiz_nachricht_eeb1_v3_2.xml", "" },
+    { "xjustiz_nachricht_eeb2_v3_2.xml", "" },
+    { "xjustiz_nachricht_v3_2.xml", "" },
+    // Requests of XJustiz 2.x that ask for an eEB.
+    { "xjustiz_nachricht_aaz_v2_2_1.xml", XJustiz2 },
+    { "xjustiz_nachricht_aaz_v2_4.xml", XJustiz2 },
+    { "xjustiz_nachricht_eeb1_v2_4.xml", XJustiz2 },
+    { "xjustiz_nachricht_eeb2_v2_4.xml", XJustiz2 },
+    { "xjustiz_nachricht_v2_2_1.xml", XJustiz2 },
+    { "xjustiz_nachricht_v2_4.xml", XJustiz2 },
+    // Messages in which no flag of either spelling says yes.
+    { "eeb1_v2_4.xml", NoEeb },
+    { "eeb1_v3_2.xml", NoEeb },
+    { "eeb2_v2_4.xml", NoEeb },
+    { "eeb2_v3_2.xml", NoEeb },
+    { "kein_eeb_v2_4.xml", NoEeb },
+    { "kein_eeb_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_ablehnung.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_ag_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_ag_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_fa_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_fa_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_mg_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_mg_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_sg_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_sg_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_az_hat_raute.xml", NoEeb },
+    { "xjustiz_nachricht_eda.xml", NoEeb },
+    { "xjustiz_nachricht_empf_sonst_routingkz_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_empf_sonst_routingkz_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_empf_sonst_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_empf_sonst_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_kein_eeb_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_kein_eeb_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_keine_rolle.xml", NoEeb },
+    { "xjustiz_nachricht_us553.xml", NoEeb },
+};
+
 TEST(Answers, EveryPublicSample)
 {
-    const std::string Samples = XJustizPath("samples");
-    int Count = 0;
-    for (const auto& Entry : std::filesystem::directory_iterator(Samples)) {
-        ExpectValidOrGermanRefusal(Entry.path().string(), Entry.path().filename().string());
-        ++Count;
+    std::set<std::string> InFolder;
+    for (const auto& Entry : std::filesystem::directory_iterator(XJustizPath("samples")))
+        InFolder.insert(Entry.path().filename().string());
+    std::set<std::string> InTable;
+    for (const TSample& Sample : Samples) {
+        InTable.insert(Sample.File);
+        const std::string File = XJustizPath(std::string("samples/") + Sample.File);
+        for (const bool Accepted : { true, false }) {
+            const TOutcome Got = Answer(File, Accepted);
+            EXPECT_EQ(Got.Refusal, Sample.Refusal) << Sample.File;
+            if (Got.Refusal.empty()) {
+                EXPECT_EQ(SchemaErrors(DecodeUtf8Strict(Got.Answer).data()), "") << Sample.File;
+            }
+        }
     }
-    EXPECT_GE(Count, 39);
+    // A sample added to the folder needs its row.
+    EXPECT_EQ(InFolder, InTable);
+
     // Its recipient is free text over several lines, which the answer gives on one line.
     const TOutcome Synthetic = Answer(XJustizPath("samples/Beispiel_synthetisch1.xml"), true);
-    EXPECT_EQ(Synthetic.Refusal, "");
     EXPECT_NE(Synthetic.Answer.find(
                   "<tns:sonstige>Beispiel GmbH Apt. 42 XMLweg 9 61440 Oberursel</tns:sonstige>"),
         std::string::npos);

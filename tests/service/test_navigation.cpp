@@ -130,14 +130,24 @@ TEST(Navigation, EEBRequestFlag)
 {
     struct Case {
         const char* Body;
-        bool Required;
+        bool Any; // HasEEBRequired: any flag says yes
+        bool First; // IsEEBRequiredNode: the first flag says yes
     };
     const Case Cases[] = {
-        { "<f> 1 </f>", true }, { "<f>TRUE</f>", true }, { "<f>True</f>", true },
-        { "<f>true\n</f>", true }, { "<f>yes</f>", false }, { "<f>false</f>", false },
-        { "<f>0</f>", false }, { "<f>01</f>", false }, { "<f>1.0</f>", false },
-        { "<f></f>", false }, { "", false },
-        { "<f>false</f><f>true</f>", false }, // only the first flag counts
+        { "<f> 1 </f>", true, true },
+        { "<f>TRUE</f>", true, true },
+        { "<f>True</f>", true, true },
+        { "<f>true\n</f>", true, true },
+        { "<f>yes</f>", false, false },
+        { "<f>false</f>", false, false },
+        { "<f>0</f>", false, false },
+        { "<f>01</f>", false, false },
+        { "<f>1.0</f>", false, false },
+        { "<f></f>", false, false },
+        { "", false, false },
+        { "<f>false</f><f>true</f>", true, false },
+        { "<f>true</f><f>false</f>", true, true },
+        { "<f>false</f><d><f>0</f></d><f>1</f>", true, false },
     };
     for (const Case& C : Cases) {
         std::string Xml = std::string("<m><d>") + C.Body + "</d></m>";
@@ -146,9 +156,16 @@ TEST(Navigation, EEBRequestFlag)
         for (std::size_t At; (At = Xml.find("</f>")) != std::string::npos;)
             Xml.replace(At, 4, "</x:ruecksendungEEB.erforderlich>");
         const TParsed P(Xml);
-        EXPECT_EQ(HasEEBRequired(P.Root), C.Required) << C.Body;
-        EXPECT_EQ(IsEEBRequiredNode(P.Root), C.Required) << C.Body;
+        EXPECT_EQ(HasEEBRequired(P.Root), C.Any) << C.Body;
+        EXPECT_EQ(IsEEBRequiredNode(P.Root), C.First) << C.Body;
+        // The spelling of XJustiz 2.x is a flag of its own.
+        EXPECT_FALSE(HasEEBRequiredXJustiz2(P.Root)) << C.Body;
     }
+    const TParsed Old("<m><ruecksendung_EEB_erforderlich>false</ruecksendung_EEB_erforderlich>"
+                      "<t:Ruecksendung_EEB_Erforderlich xmlns:t='u'> true "
+                      "</t:Ruecksendung_EEB_Erforderlich></m>");
+    EXPECT_TRUE(HasEEBRequiredXJustiz2(Old.Root));
+    EXPECT_FALSE(HasEEBRequired(Old.Root));
     try {
         HasEEBRequired(TParsed("<m><t:ruecksendungEEB.erforderlich "
                                "xmlns:t='u'><i/></t:ruecksendungEEB.erforderlich></m>")
