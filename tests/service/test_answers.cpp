@@ -251,6 +251,67 @@ TEST(Answers, HostileValues)
     }
 }
 
+// An answer must reach someone: no partner, an empty code or an empty name on either side is
+// refused before any file is touched. A court code the shipped list lacks is answered: the
+// list can be older than the court's.
+TEST(Answers, SenderAndRecipientMustBeNamed)
+{
+    const std::string NoSender
+        = "Die Nachricht nennt keinen Absender; die Antwort hätte keinen Empfänger.";
+    const std::string NoRecipient
+        = "Die Nachricht nennt keinen Empfänger; die Antwort hätte keinen Absender.";
+    struct Case {
+        const char* Name;
+        std::string From, To, Refusal;
+    };
+    const Case Cases[] = {
+        { "no sender at all", Court, "", NoSender },
+        { "no recipient at all", Recipient, "<!-- niemand -->", NoRecipient },
+        { "court with an empty code", Court,
+            "<tns:gericht listVersionID=\"3.6\"><code/></tns:gericht>", NoSender },
+        { "court code of white space", Court, "<tns:gericht><code> \n\u00A0</code></tns:gericht>",
+            NoSender },
+        { "pension body with an empty code", Court,
+            "<tns:rvTraeger listVersionID=\"2.0\"><code></code></tns:rvTraeger>", NoSender },
+        { "tax office with an empty code", Recipient,
+            "<tns:finanzbehoerde><code> </code></tns:finanzbehoerde>", NoRecipient },
+        { "police authority with an empty code", Recipient,
+            "<tns:polizeibehoerde><code/></tns:polizeibehoerde>", NoRecipient },
+        { "empty name", Recipient, "<tns:sonstige></tns:sonstige>", NoRecipient },
+        { "name of a comment", Court, "<tns:sonstige> <!-- x --> </tns:sonstige>", NoSender },
+        { "name of line breaks in CDATA", Recipient,
+            "<tns:sonstige><![CDATA[\n\u2028]]></tns:sonstige>", NoRecipient },
+        { "court code not in the shipped list", Court,
+            "<tns:gericht><code>X9999</code></tns:gericht>", "" },
+    };
+    const std::string Base = ReadAll(std::string(ZEMRO_TEST_DATA_DIR) + "/request_3_6_2.xml");
+    for (const Case& C : Cases) {
+        std::string Xml = Base;
+        const auto At = Xml.find(C.From);
+        ASSERT_NE(At, std::string::npos) << C.Name;
+        Xml.replace(At, C.From.size(), C.To);
+        const TTempDir In;
+        const TTempDir Out;
+        for (const bool Accepted : { true, false }) {
+            TEEBCreateOptions Options = Decision(Accepted);
+            Options.CreatePdf = true;
+            EXPECT_EQ(ErrorOf([&] {
+                TEEBService::CreateResponseFile(In.Write("in.xml", Xml), Out.Path("antwort.xml"),
+                    Out.Path("antwort.pdf"), Options);
+            }),
+                C.Refusal)
+                << C.Name;
+            if (!C.Refusal.empty()) {
+                EXPECT_TRUE(Snapshot(Out.Path("")).empty()) << C.Name;
+            } else {
+                EXPECT_EQ(
+                    SchemaErrors(DecodeUtf8Strict(ReadAll(Out.Path("antwort.xml"))).data()), "")
+                    << C.Name;
+            }
+        }
+    }
+}
+
 TEST(Answers, ReceiptDatesOutsideTheYearsOneTo9999)
 {
     using namespace std::chrono;

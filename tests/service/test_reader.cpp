@@ -254,12 +254,12 @@ TEST(Reader, Partners)
         EXPECT_EQ(Data.AbsenderHin, C.Partner) << C.Name;
     }
     TTempDir Dir;
-    // A choice outside the header is not the sender.
+    // A choice outside the header is not the sender: the header's is.
     EXPECT_EQ(LoadRequestDataFromFile(
                   Dir.Write("out.xml",
                       RequestXml("", "<auswahl_absender><gericht>G</gericht></auswahl_absender>")))
                   .AbsenderHin,
-        TEEBPartner {});
+        (TEEBPartner { epGericht, "A1001S", "3.6" }));
     EXPECT_THROW(
         LoadRequestDataFromFile(Dir.Write("bad.xml",
             RequestXml(
