@@ -55,11 +55,18 @@ struct TXmlParseOptions {
 
 // Parses what ASource delivers. No validation, no network, no DTD or external entity loading,
 // no entity substitution; a document type declaration is refused before any of it is read.
-// CDATA, comments and processing instructions stay nodes. Each text node is then trimmed of
-// Unicode white space at both ends and dropped when emptied; CDATA is left alone. Nesting
+// An element without child elements is then left with at most one text node holding its
+// text (see ElementText); its comments and processing instructions go. In an element with
+// child elements, comments, processing instructions and CDATA stay nodes, and each text
+// node is trimmed of Unicode white space at both ends and dropped when emptied. Nesting
 // beyond the parser's depth limit, and a value over its size limit (10 MB), are parse errors.
 // libxml2 prints nothing. Throws EXMLParseError with a German cause, line and column.
 TXmlDocument ParseXml(TXmlSource& ASource, const TXmlParseOptions& AOptions);
+
+// The German message ParseXml throws for libxml2's error ACode, which libxml2 words as
+// AMessage, at ALine and AColumn (no place for a line of 0). Every code of libxml2's parser
+// and encoding conversion has a German cause; only an unknown code keeps libxml2's words.
+std::string ParseErrorMessage(int ACode, std::string_view AMessage, int ALine, int AColumn);
 
 // ParseXml of UTF-8 text held in memory (any encoding declaration is ignored).
 TXmlDocument ParseXmlText(std::string_view AUtf8Text);
@@ -92,8 +99,10 @@ std::string_view NamespaceOf(TXmlNode ANode);
 // Qualified name as written: "prefix:name" or "name".
 std::string QualifiedNameOf(TXmlNode ANode);
 
-// The element's text: empty without children, the value of a single text or CDATA
-// child; anything else throws EXMLDocError naming the element's qualified name.
+// The element's text: its text and CDATA in document order, without comments and processing
+// instructions; Unicode white space at both ends of the whole goes where it stands in text,
+// not in CDATA. An element with child elements throws EXMLDocError naming it by its
+// qualified name.
 std::string ElementText(TXmlNode ANode);
 // As ElementText, without a copy: valid while the document lives.
 std::string_view ElementTextView(TXmlNode ANode);

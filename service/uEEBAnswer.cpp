@@ -125,9 +125,14 @@ std::string CollapsedToken(std::string_view AValue)
     return Result;
 }
 
-// The partner as the answer writes it; AWhoIncoming names it in the incoming message.
-TEEBPartner CheckedPartner(const TEEBPartner& APartner, const std::string& AWhoIncoming)
+// The partner as the answer writes it; AWhoIncoming names it in the incoming message, AMissing
+// says what is wrong when the message names nobody there.
+TEEBPartner CheckedPartner(
+    const TEEBPartner& APartner, const std::string& AWhoIncoming, const char* AMissing)
 {
+    // No partner, an empty code or an empty name: the schema takes it, but it reaches nobody.
+    if (TrimUnicodeWhiteSpace(APartner.Value).empty())
+        throw EEEBServiceError(AMissing);
     TEEBPartner Partner = APartner;
     switch (Partner.Kind) {
     case epSonstige:
@@ -373,9 +378,11 @@ std::string BuildResponseXml362(const TEEBRequestData& AData, const TEEBCreateOp
     CheckReceiptDate(AOptions.ReceiptDate);
     // The recipient of the request answers: the two partners swap places.
     const TEEBPartner Sender
-        = CheckedPartner(AData.EmpfaengerHin, "Empfänger der eingehenden Nachricht");
+        = CheckedPartner(AData.EmpfaengerHin, "Empfänger der eingehenden Nachricht",
+            "Die Nachricht nennt keinen Empfänger; die Antwort hätte keinen Absender.");
     const TEEBPartner Recipient
-        = CheckedPartner(AData.AbsenderHin, "Absender der eingehenden Nachricht");
+        = CheckedPartner(AData.AbsenderHin, "Absender der eingehenden Nachricht",
+            "Die Nachricht nennt keinen Absender; die Antwort hätte keinen Empfänger.");
     if (!IsBlank(AData.AktenzeichenEmpfaengerHin))
         RequireCopiedText(AData.AktenzeichenEmpfaengerHin, TDinDatatype::C,
             "Das Aktenzeichen des Empfängers der eingehenden Nachricht");

@@ -10,7 +10,8 @@
 
 // The whole returning eEB message, every line ended by LF. Throws EEEBServiceError for a
 // refused rejection, a receipt date before the year 1 or after today's local date, and a value
-// copied from the incoming message that the schema would refuse at its place in the answer.
+// copied from the incoming message that the schema would refuse at its place in the answer or
+// that leaves the answer without a sender or recipient (no partner, an empty code or name).
 std::string BuildResponseXml362(const TEEBRequestData& AData, const TEEBCreateOptions& AOptions);
 
 // As above, with the new message id and the creation time given instead of made.

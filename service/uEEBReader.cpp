@@ -78,14 +78,39 @@ std::string CodeOrTextByLocalName(TXmlNode AStart, std::string_view AName)
     return TextOfNode(Code ? Code : Found);
 }
 
-bool IsEEBRequiredNode(TXmlNode ANode)
+namespace {
+
+bool IsYes(TXmlNode AFlag)
 {
-    const std::string Flag
-        = LowerAscii(ChildTextByLocalName(ANode, "ruecksendungEEB.erforderlich"));
+    const std::string Flag = LowerAscii(TextOfNode(AFlag));
     return Flag == "true" || Flag == "1";
 }
 
-bool HasEEBRequired(TXmlNode ANode) { return IsEEBRequiredNode(ANode); }
+// Whether any element named AFlagName at or below ANode reads yes; the walk ends at the first.
+bool AnyFlagSaysYes(TXmlNode ANode, std::string_view AFlagName)
+{
+    for (TXmlNode Node = ANode; Node; Node = NextElementInTree(Node, ANode))
+        if (SameText(LocalNameView(Node), AFlagName) && IsYes(Node))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool IsEEBRequiredNode(TXmlNode ANode)
+{
+    return IsYes(FindNodeByLocalName(ANode, "ruecksendungEEB.erforderlich"));
+}
+
+bool HasEEBRequired(TXmlNode ANode)
+{
+    return AnyFlagSaysYes(ANode, "ruecksendungEEB.erforderlich");
+}
+
+bool HasEEBRequiredXJustiz2(TXmlNode ANode)
+{
+    return AnyFlagSaysYes(ANode, "ruecksendung_EEB_erforderlich");
+}
 
 TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName)
 {
@@ -168,12 +193,6 @@ TEEBReportItem ReadReportItem(TXmlNode AElement, TXmlNode ANr, TXmlNode ADatum)
     } else
         Item.Typ = LocalNameOf(AElement);
     return Item;
-}
-
-bool IsYes(TXmlNode AFlag)
-{
-    const std::string Flag = LowerAscii(TextOfNode(AFlag));
-    return Flag == "true" || Flag == "1";
 }
 
 } // namespace
@@ -307,11 +326,25 @@ private:
     bool FFirst = true;
 };
 
-// Attributes are read only in the message header (the partners' list versions); the rest of a
-// large message does without them.
-bool IsHeaderName(std::string_view AName)
+// Attributes are read only in the message header (the partners' list versions, the XJustiz
+// version) and in "grunddaten", where XJustiz 2.x states its version; the rest of a large
+// message does without them.
+bool KeepsAttributes(std::string_view AName)
 {
-    return SameText(WithoutPartnerWord(AName), "nachrichtenkopf");
+    const std::string_view Name = WithoutPartnerWord(AName);
+    return SameText(Name, "nachrichtenkopf") || SameText(Name, "grunddaten");
+}
+
+// Whether the message says it is of XJustiz 2.x: the "xjustizVersion" of its header (3.x) or
+// of its "grunddaten" (2.x) reads 2 or begins with "2.".
+bool DeclaresXJustiz2(TXmlNode ARoot, TXmlNode AHeader)
+{
+    for (TXmlNode Node : { AHeader, FindNodeByLocalName(ARoot, "grunddaten") }) {
+        const std::string Version = Trim(AttributeValue(Node, "xjustizVersion").value_or(""));
+        if (Version == "2" || Version.starts_with("2."))
+            return true;
+    }
+    return false;
 }
 
 // The checks come in the order of reading the whole file first: its size, its encoding, blank
@@ -321,7 +354,7 @@ TXmlDocument ParseRequest(TInputFile& AFile)
     TRequestSource Source(AFile);
     try {
         TXmlDocument Doc = ParseXml(
-            Source, { .Utf8 = true, .GuardMarkup = true, .KeepAttributesWithin = IsHeaderName });
+            Source, { .Utf8 = true, .GuardMarkup = true, .KeepAttributesWithin = KeepsAttributes });
         Source.CheckRest();
         if (AFile.TooLarge())
             ThrowTooLarge();
@@ -359,10 +392,17 @@ TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName)
     TXmlNode Root = Doc.DocumentElement();
     if (!Root)
         throw EEEBServiceError("Die XJustiz-Datei enthält kein Root-Element.");
-    if (!HasEEBRequired(Root))
+    // A flag in the spelling of XJustiz 2.x asks for an eEB too, but such a message cannot be
+    // answered in the form of 3.x that the court expects back.
+    const bool Asked = HasEEBRequired(Root);
+    if (!Asked && !HasEEBRequiredXJustiz2(Root))
         throw EEEBServiceError(
             "Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.");
     TXmlNode Header = FindNodeByLocalName(Root, "nachrichtenkopf");
+    if (!Asked || DeclaresXJustiz2(Root, Header))
+        throw EEEBServiceError(
+            "Diese Nachricht folgt XJustiz 2.x. Zemro eEB beantwortet Nachrichten ab XJustiz 3.x; "
+            "bitte fordern Sie die Nachricht beim Gericht neu an.");
     if (!Header)
         throw EEEBServiceError("XJustiz-Nachrichtenkopf nicht gefunden.");
 

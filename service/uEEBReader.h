@@ -22,9 +22,14 @@ TXmlNode FindNodeByLocalName(TXmlNode AStart, std::string_view AName);
 std::string TextOfNode(TXmlNode ANode);
 std::string ChildTextByLocalName(TXmlNode AStart, std::string_view AName);
 std::string CodeOrTextByLocalName(TXmlNode AStart, std::string_view AName);
-// Whether the first "ruecksendungEEB.erforderlich" at or below ANode reads "true" or "1".
+// Whether the first "ruecksendungEEB.erforderlich" at or below ANode reads "true" or "1": the
+// flag of one report element.
 bool IsEEBRequiredNode(TXmlNode ANode);
+// Whether any "ruecksendungEEB.erforderlich" at or below ANode reads "true" or "1": a message
+// asks for the eEB when one of its documents does.
 bool HasEEBRequired(TXmlNode ANode);
+// As HasEEBRequired, for the flag as XJustiz 2.x spells it: "ruecksendung_EEB_erforderlich".
+bool HasEEBRequiredXJustiz2(TXmlNode ANode);
 
 // --- Reader helpers.
 

@@ -125,13 +125,20 @@ const TListCase ListCases[] = {
     { "MixedContentAfterTheMatchingRow", List(Usual + Row("B1", "x<b>y</b>z")), "A1001S",
         "Amtsgericht Eins" },
     { "MixedContentInANameBeforeTheMatch", List(Row("B1", "x<b>y</b>z") + Usual), "A1001S",
-        "Element \"SimpleValue\" does not contain a single text node", TOutcome::DocError },
-    { "CommentInACode",
+        "Das Element \u201ESimpleValue\u201C enthält weitere Elemente statt eines Textes.",
+        TOutcome::DocError },
+    { "CommentsAreNoPartOfACodeOrName",
         std::string("<gc:CodeList xmlns:gc=\"") + Genericode
-            + "\"><SimpleCodeList><Row><Value ColumnRef=\"code\"><gc:SimpleValue><!-- A1 "
-              "--></gc:SimpleValue>"
-              "</Value></Row></SimpleCodeList></gc:CodeList>",
-        "A1", "Element \"gc:SimpleValue\" does not contain a single text node",
+            + "\"><SimpleCodeList><Row><Value ColumnRef=\"code\"><gc:SimpleValue><!-- B1 "
+              "-->A<!-- x -->1</gc:SimpleValue></Value><Value ColumnRef=\"wert\"><gc:SimpleValue>"
+              "Amts<?p?>gericht <!-- x -->Eins</gc:SimpleValue></Value></Row></SimpleCodeList>"
+              "</gc:CodeList>",
+        "A1", "Amtsgericht Eins" },
+    { "ElementsInACode",
+        std::string("<gc:CodeList xmlns:gc=\"") + Genericode
+            + "\"><SimpleCodeList><Row><Value ColumnRef=\"code\"><gc:SimpleValue><b>A1</b>"
+              "</gc:SimpleValue></Value></Row></SimpleCodeList></gc:CodeList>",
+        "A1", "Das Element \u201Egc:SimpleValue\u201C enthält weitere Elemente statt eines Textes.",
         TOutcome::DocError },
     { "MalformedList", List(Usual).substr(0, 300), "A1001S",
         "Die Datei ist kein wohlgeformtes XML: Die Datei endet, bevor alle Elemente geschlossen "

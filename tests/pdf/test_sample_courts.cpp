@@ -61,7 +61,7 @@ TEST(SampleCourts, RequestsNameTheirCourtsInThePdf)
         try {
             Data = LoadRequestDataFromFile(File.string());
         } catch (const EEEBServiceError&) {
-            continue; // asks for no eEB, or is an answer itself
+            continue; // asks for no eEB, is an answer itself, or follows XJustiz 2.x
         }
         const TTempDir Dir;
         TEEBService::CreateResponseFile(
@@ -76,7 +76,7 @@ TEST(SampleCourts, RequestsNameTheirCourtsInThePdf)
         }
     }
     // The samples hold eEB requests from and to courts; a reader change must not hide them.
-    EXPECT_EQ(Courts, (std::set<std::string> { "9D0000", "9T0000", "A1001S" }));
+    EXPECT_EQ(Courts, (std::set<std::string> { "9D0000", "9T0000", "A1001S", "B6234" }));
 }
 
 // Samples that ask for no eEB name further courts in their headers; a PDF with each of them

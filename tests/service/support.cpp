@@ -20,7 +20,14 @@ std::string RequestXml(const std::string& AHeaderExtra, const std::string& ABody
            "    "
            "<tns:eigeneNachrichtenID>6f1c2a3e-8b4d-4c7e-9a0f-1d2e3f4a5b6c</"
            "tns:eigeneNachrichtenID>\n"
-        + AHeaderExtra + "  </tns:nachrichtenkopf>\n" + ABodyExtra
+        + AHeaderExtra
+        + "    <tns:auswahl_absender><tns:absender.gericht "
+          "listVersionID=\"3.6\"><code>A1001S</code>"
+          "</tns:absender.gericht></tns:auswahl_absender>\n"
+          "    <tns:auswahl_empfaenger><tns:empfaenger.sonstige>Kanzlei Muster"
+          "</tns:empfaenger.sonstige></tns:auswahl_empfaenger>\n"
+          "  </tns:nachrichtenkopf>\n"
+        + ABodyExtra
         + "  <tns:ruecksendungEEB.erforderlich>true</tns:ruecksendungEEB.erforderlich>\n"
           "</tns:nachricht>\n";
 }

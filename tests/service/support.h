@@ -16,8 +16,9 @@
 // Root element of a document parsed from AXml (kept alive by ADoc).
 TXmlNode ParseRoot(const std::string& AXml, std::unique_ptr<TXmlDocument>& ADoc);
 
-// Request fixture: a minimal 3.2-style message asking for an eEB; AHeaderExtra and
-// ABodyExtra are inserted into the header and after it.
+// Request fixture: a minimal 3.2-style message asking for an eEB, from a court (A1001S, list
+// version 3.6) to a law firm ("Kanzlei Muster"); AHeaderExtra is inserted into the header
+// before the partners, so partners there come first, and ABodyExtra after the header.
 std::string RequestXml(const std::string& AHeaderExtra = "", const std::string& ABodyExtra = "");
 
 // Validates AXml against the official returning-eEB schema; "" when valid, else the

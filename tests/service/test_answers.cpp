@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -72,18 +73,85 @@ void ExpectValidOrGermanRefusal(const std::string& AInput, const std::string& AC
     }
 }
 
+const std::string NoEeb
+    = "Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.";
+const std::string XJustiz2
+    = "Diese Nachricht folgt XJustiz 2.x. Zemro eEB beantwortet Nachrichten ab XJustiz 3.x; "
+      "bitte fordern Sie die Nachricht beim Gericht neu an.";
+
+// Each public sample, and what it gets: a valid answer ("") or the refusal for its cause.
+struct TSample {
+    const char* File;
+    std::string Refusal;
+};
+
+const TSample Samples[] = {
+    // Requests that ask for an eEB; in aaz_v3_2 only a later document's flag does.
+    { "Beispiel_synthetisch1.xml", "" },
+    { "Beispiel_synthetisch2.xml", "" },
+    { "xjustiz_nachricht_aaz_v3_2.xml", "" },
+    { "xjustiz_nachricht_eeb1_v3_2.xml", "" },
+    { "xjustiz_nachricht_eeb2_v3_2.xml", "" },
+    { "xjustiz_nachricht_v3_2.xml", "" },
+    // Requests of XJustiz 2.x that ask for an eEB.
+    { "xjustiz_nachricht_aaz_v2_2_1.xml", XJustiz2 },
+    { "xjustiz_nachricht_aaz_v2_4.xml", XJustiz2 },
+    { "xjustiz_nachricht_eeb1_v2_4.xml", XJustiz2 },
+    { "xjustiz_nachricht_eeb2_v2_4.xml", XJustiz2 },
+    { "xjustiz_nachricht_v2_2_1.xml", XJustiz2 },
+    { "xjustiz_nachricht_v2_4.xml", XJustiz2 },
+    // Messages in which no flag of either spelling says yes.
+    { "eeb1_v2_4.xml", NoEeb },
+    { "eeb1_v3_2.xml", NoEeb },
+    { "eeb2_v2_4.xml", NoEeb },
+    { "eeb2_v3_2.xml", NoEeb },
+    { "kein_eeb_v2_4.xml", NoEeb },
+    { "kein_eeb_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_ablehnung.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_ag_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_ag_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_fa_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_fa_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_mg_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_mg_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_sg_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_empf_sg_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_abs_sonst_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_az_hat_raute.xml", NoEeb },
+    { "xjustiz_nachricht_eda.xml", NoEeb },
+    { "xjustiz_nachricht_empf_sonst_routingkz_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_empf_sonst_routingkz_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_empf_sonst_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_empf_sonst_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_kein_eeb_v2_4.xml", NoEeb },
+    { "xjustiz_nachricht_kein_eeb_v3_2.xml", NoEeb },
+    { "xjustiz_nachricht_keine_rolle.xml", NoEeb },
+    { "xjustiz_nachricht_us553.xml", NoEeb },
+};
+
 TEST(Answers, EveryPublicSample)
 {
-    const std::string Samples = XJustizPath("samples");
-    int Count = 0;
-    for (const auto& Entry : std::filesystem::directory_iterator(Samples)) {
-        ExpectValidOrGermanRefusal(Entry.path().string(), Entry.path().filename().string());
-        ++Count;
+    std::set<std::string> InFolder;
+    for (const auto& Entry : std::filesystem::directory_iterator(XJustizPath("samples")))
+        InFolder.insert(Entry.path().filename().string());
+    std::set<std::string> InTable;
+    for (const TSample& Sample : Samples) {
+        InTable.insert(Sample.File);
+        const std::string File = XJustizPath(std::string("samples/") + Sample.File);
+        for (const bool Accepted : { true, false }) {
+            const TOutcome Got = Answer(File, Accepted);
+            EXPECT_EQ(Got.Refusal, Sample.Refusal) << Sample.File;
+            if (Got.Refusal.empty()) {
+                EXPECT_EQ(SchemaErrors(DecodeUtf8Strict(Got.Answer).data()), "") << Sample.File;
+            }
+        }
     }
-    EXPECT_GE(Count, 39);
+    // A sample added to the folder needs its row.
+    EXPECT_EQ(InFolder, InTable);
+
     // Its recipient is free text over several lines, which the answer gives on one line.
     const TOutcome Synthetic = Answer(XJustizPath("samples/Beispiel_synthetisch1.xml"), true);
-    EXPECT_EQ(Synthetic.Refusal, "");
     EXPECT_NE(Synthetic.Answer.find(
                   "<tns:sonstige>Beispiel GmbH Apt. 42 XMLweg 9 61440 Oberursel</tns:sonstige>"),
         std::string::npos);
@@ -133,6 +201,10 @@ const THostile Hostile[] = {
         "<tns:aktenzeichen>3 C\u0300 123/26</tns:aktenzeichen>", "" },
     { "file number with a CR reference", FileNumber,
         "<tns:aktenzeichen>3 C&#13;123/26</tns:aktenzeichen>", "" },
+    { "message id with a comment inside", Id, "0f8fad5b-d9cb-469f-<!-- x -->a165-70867728950e",
+        "" },
+    { "partner text with a comment inside", Recipient,
+        "<tns:sonstige>Rechtsanwältin <!-- x -->Erika Mustermann<?p?></tns:sonstige>", "" },
     { "message id that is no UUID", Id, "abc-123",
         "Die Nachrichten-ID der eingehenden Nachricht („abc-123“) ist keine UUID" },
     { "pension body with list version 1.0", Court,
@@ -176,6 +248,67 @@ TEST(Answers, HostileValues)
             // A refused copied value names its place in the incoming message and the reason.
             if (C.Refusal.find("der eingehenden Nachricht") != std::string::npos) {
                 EXPECT_TRUE(Got.Refusal.ends_with(CourtRejects)) << C.Name;
+            }
+        }
+    }
+}
+
+// An answer must reach someone: no partner, an empty code or an empty name on either side is
+// refused before any file is touched. A court code the shipped list lacks is answered: the
+// list can be older than the court's.
+TEST(Answers, SenderAndRecipientMustBeNamed)
+{
+    const std::string NoSender
+        = "Die Nachricht nennt keinen Absender; die Antwort hätte keinen Empfänger.";
+    const std::string NoRecipient
+        = "Die Nachricht nennt keinen Empfänger; die Antwort hätte keinen Absender.";
+    struct Case {
+        const char* Name;
+        std::string From, To, Refusal;
+    };
+    const Case Cases[] = {
+        { "no sender at all", Court, "", NoSender },
+        { "no recipient at all", Recipient, "<!-- niemand -->", NoRecipient },
+        { "court with an empty code", Court,
+            "<tns:gericht listVersionID=\"3.6\"><code/></tns:gericht>", NoSender },
+        { "court code of white space", Court, "<tns:gericht><code> \n\u00A0</code></tns:gericht>",
+            NoSender },
+        { "pension body with an empty code", Court,
+            "<tns:rvTraeger listVersionID=\"2.0\"><code></code></tns:rvTraeger>", NoSender },
+        { "tax office with an empty code", Recipient,
+            "<tns:finanzbehoerde><code> </code></tns:finanzbehoerde>", NoRecipient },
+        { "police authority with an empty code", Recipient,
+            "<tns:polizeibehoerde><code/></tns:polizeibehoerde>", NoRecipient },
+        { "empty name", Recipient, "<tns:sonstige></tns:sonstige>", NoRecipient },
+        { "name of a comment", Court, "<tns:sonstige> <!-- x --> </tns:sonstige>", NoSender },
+        { "name of line breaks in CDATA", Recipient,
+            "<tns:sonstige><![CDATA[\n\u2028]]></tns:sonstige>", NoRecipient },
+        { "court code not in the shipped list", Court,
+            "<tns:gericht><code>X9999</code></tns:gericht>", "" },
+    };
+    const std::string Base = ReadAll(std::string(ZEMRO_TEST_DATA_DIR) + "/request_3_6_2.xml");
+    for (const Case& C : Cases) {
+        std::string Xml = Base;
+        const auto At = Xml.find(C.From);
+        ASSERT_NE(At, std::string::npos) << C.Name;
+        Xml.replace(At, C.From.size(), C.To);
+        const TTempDir In;
+        const TTempDir Out;
+        for (const bool Accepted : { true, false }) {
+            TEEBCreateOptions Options = Decision(Accepted);
+            Options.CreatePdf = true;
+            EXPECT_EQ(ErrorOf([&] {
+                TEEBService::CreateResponseFile(In.Write("in.xml", Xml), Out.Path("antwort.xml"),
+                    Out.Path("antwort.pdf"), Options);
+            }),
+                C.Refusal)
+                << C.Name;
+            if (!C.Refusal.empty()) {
+                EXPECT_TRUE(Snapshot(Out.Path("")).empty()) << C.Name;
+            } else {
+                EXPECT_EQ(
+                    SchemaErrors(DecodeUtf8Strict(ReadAll(Out.Path("antwort.xml"))).data()), "")
+                    << C.Name;
             }
         }
     }

@@ -81,9 +81,22 @@ TEST(Navigation, ElementTextRule)
         { "<v><![CDATA[  y  ]]></v>", "y" },
         { "<v>a  b</v>", "a  b" },
         { "<v>\xC2\xA0z\xE3\x80\x80</v>", "z" }, // no-break and ideographic space go
-        { "<v>x<!--c--></v>", nullptr },
+        // Comments and processing instructions are no part of the text; its inner white space
+        // stays, and white space goes at the ends of the whole.
+        { "<v>x<!--c--></v>", "x" },
+        { "<v><!--c--></v>", "" },
+        { "<v>\xC2\xA0"
+          "Amt <!-- x --> Nord<?p?>\xC2\xA0</v>",
+            "Amt  Nord" },
+        { "<v>a<![CDATA[b]]>c</v>", "abc" },
+        // A blank between markup inside a value, which libxml2 would take for indentation.
+        { "<v><!--c-->a<!--c--> <?p?>b</v>", "a b" },
+        { "<v><![CDATA[a]]> <![CDATA[b]]>\n</v>", "a b" },
+        // CDATA keeps what it holds; only the reader's trimming of codes 0 to 32 applies.
+        { "<v> <!--c--><![CDATA[\xC2\xA0y]]> </v>", "\xC2\xA0y" },
         { "<v>text<i/></v>", nullptr },
         { "<v><i/></v>", nullptr },
+        { "<v><!--c--><i/></v>", nullptr },
     };
     for (const Case& C : Cases) {
         const TParsed P(C.Xml);
@@ -93,10 +106,11 @@ TEST(Navigation, ElementTextRule)
             EXPECT_THROW(TextOfNode(P.Root), EXMLDocError) << C.Xml;
     }
     try {
-        TextOfNode(TParsed("<tns:v xmlns:tns='urn:x'>a<b/></tns:v>").Root);
+        TextOfNode(TParsed("<xj:kurzrubrum xmlns:xj='urn:x'>a<b/></xj:kurzrubrum>").Root);
         FAIL() << "no error";
     } catch (const EXMLDocError& E) {
-        EXPECT_STREQ(E.what(), "Element \"tns:v\" does not contain a single text node");
+        EXPECT_STREQ(E.what(),
+            "Das Element \u201Exj:kurzrubrum\u201C enthält weitere Elemente statt eines Textes.");
     }
 }
 
@@ -116,14 +130,24 @@ TEST(Navigation, EEBRequestFlag)
 {
     struct Case {
         const char* Body;
-        bool Required;
+        bool Any; // HasEEBRequired: any flag says yes
+        bool First; // IsEEBRequiredNode: the first flag says yes
     };
     const Case Cases[] = {
-        { "<f> 1 </f>", true }, { "<f>TRUE</f>", true }, { "<f>True</f>", true },
-        { "<f>true\n</f>", true }, { "<f>yes</f>", false }, { "<f>false</f>", false },
-        { "<f>0</f>", false }, { "<f>01</f>", false }, { "<f>1.0</f>", false },
-        { "<f></f>", false }, { "", false },
-        { "<f>false</f><f>true</f>", false }, // only the first flag counts
+        { "<f> 1 </f>", true, true },
+        { "<f>TRUE</f>", true, true },
+        { "<f>True</f>", true, true },
+        { "<f>true\n</f>", true, true },
+        { "<f>yes</f>", false, false },
+        { "<f>false</f>", false, false },
+        { "<f>0</f>", false, false },
+        { "<f>01</f>", false, false },
+        { "<f>1.0</f>", false, false },
+        { "<f></f>", false, false },
+        { "", false, false },
+        { "<f>false</f><f>true</f>", true, false },
+        { "<f>true</f><f>false</f>", true, true },
+        { "<f>false</f><d><f>0</f></d><f>1</f>", true, false },
     };
     for (const Case& C : Cases) {
         std::string Xml = std::string("<m><d>") + C.Body + "</d></m>";
@@ -132,9 +156,16 @@ TEST(Navigation, EEBRequestFlag)
         for (std::size_t At; (At = Xml.find("</f>")) != std::string::npos;)
             Xml.replace(At, 4, "</x:ruecksendungEEB.erforderlich>");
         const TParsed P(Xml);
-        EXPECT_EQ(HasEEBRequired(P.Root), C.Required) << C.Body;
-        EXPECT_EQ(IsEEBRequiredNode(P.Root), C.Required) << C.Body;
+        EXPECT_EQ(HasEEBRequired(P.Root), C.Any) << C.Body;
+        EXPECT_EQ(IsEEBRequiredNode(P.Root), C.First) << C.Body;
+        // The spelling of XJustiz 2.x is a flag of its own.
+        EXPECT_FALSE(HasEEBRequiredXJustiz2(P.Root)) << C.Body;
     }
+    const TParsed Old("<m><ruecksendung_EEB_erforderlich>false</ruecksendung_EEB_erforderlich>"
+                      "<t:Ruecksendung_EEB_Erforderlich xmlns:t='u'> true "
+                      "</t:Ruecksendung_EEB_Erforderlich></m>");
+    EXPECT_TRUE(HasEEBRequiredXJustiz2(Old.Root));
+    EXPECT_FALSE(HasEEBRequired(Old.Root));
     try {
         HasEEBRequired(TParsed("<m><t:ruecksendungEEB.erforderlich "
                                "xmlns:t='u'><i/></t:ruecksendungEEB.erforderlich></m>")
@@ -142,7 +173,8 @@ TEST(Navigation, EEBRequestFlag)
         FAIL() << "no error";
     } catch (const EXMLDocError& E) {
         EXPECT_STREQ(E.what(),
-            "Element \"t:ruecksendungEEB.erforderlich\" does not contain a single text node");
+            "Das Element \u201Et:ruecksendungEEB.erforderlich\u201C enthält weitere Elemente "
+            "statt eines Textes.");
     }
 }
 

@@ -5,10 +5,12 @@
 #include "uEEBText.h"
 
 #include <gtest/gtest.h>
+#include <libxml/xmlerror.h>
 
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -46,10 +48,17 @@ const std::string NotWellFormed = "Die Datei ist kein wohlgeformtes XML: ";
 struct TMalformed {
     const char* Name;
     std::string Xml;
-    std::string Message; // the whole message, or its start when it ends in "…"
+    std::string Message; // the whole message, or its start when it ends in "…"; "" when it parses
+    std::string Text = {}; // the root element's text, when it parses
 };
 
 const TMalformed Malformed[] = {
+    // Well-formed: comments and processing instructions are no part of a value.
+    { "comment inside a value", "<t:sonstige xmlns:t='u'>Amt <!-- x --> Nord</t:sonstige>", "",
+        "Amt  Nord" },
+    { "processing instruction inside a value", "<a> Amt<?p x?> Nord </a>", "", "Amt Nord" },
+    { "processing instruction without a target", "<a><? ?></a>",
+        NotWellFormed + "Eine Verarbeitungsanweisung „<?…?>“ hat keinen Namen (Zeile 1, Spalte …" },
     { "text only", "hallo",
         NotWellFormed
             + "Es wurde ein Start-Tag erwartet, aber kein „<“ gefunden (Zeile 1, Spalte 1)" },
@@ -111,7 +120,12 @@ TEST(ParseErrors, GermanCauseWithLineAndColumn)
 {
     for (const TMalformed& C : Malformed) {
         const std::string Got = ParseMessage(C.Xml);
-        if (C.Message.ends_with("…"))
+        if (C.Message.empty()) {
+            EXPECT_EQ(Got, "") << C.Name;
+            if (Got.empty()) {
+                EXPECT_EQ(ElementText(ParseXmlText(C.Xml).DocumentElement()), C.Text) << C.Name;
+            }
+        } else if (C.Message.ends_with("…"))
             EXPECT_TRUE(Got.starts_with(C.Message.substr(0, C.Message.size() - 3)))
                 << C.Name << ": " << Got;
         else
@@ -178,10 +192,28 @@ TEST(ParseErrors, MarkupThatWouldTakeMinutesIsRefused)
     }
 }
 
-TEST(ParseErrors, RareErrorsKeepLibxml2sWordsAfterAGermanSentence)
+// Every error code of libxml2's parser and of its encoding conversion, as its header lists
+// them, gets a German cause; libxml2's English words are not shown with it.
+TEST(ParseErrors, EveryCodeOfTheParserHasAGermanCause)
 {
-    EXPECT_EQ(ParseMessage("<a><? x?></a>"),
-        "Die Datei ist kein wohlgeformtes XML (Zeile 1, Spalte 6) (xmlParsePI : no target name)");
+    std::vector<int> Codes;
+    for (int Code = XML_ERR_INTERNAL_ERROR; Code <= XML_ERR_USER_STOP; ++Code)
+        Codes.push_back(Code);
+    for (int Code = XML_I18N_NO_NAME; Code <= XML_I18N_NO_OUTPUT; ++Code)
+        Codes.push_back(Code);
+    Codes.push_back(XML_IO_ENCODER);
+    const std::string English = "parser error words";
+    for (const int Code : Codes) {
+        const std::string Got = ParseErrorMessage(Code, English, 3, 7);
+        EXPECT_TRUE(Got.starts_with(NotWellFormed)
+            || Got.starts_with("Die Datei kann nicht verarbeitet werden: "))
+            << Code << ": " << Got;
+        EXPECT_TRUE(Got.ends_with(" (Zeile 3, Spalte 7)")) << Code << ": " << Got;
+        EXPECT_EQ(Got.find(English), std::string::npos) << Code << ": " << Got;
+    }
+    // A code a later libxml2 may add keeps libxml2's words after a German sentence.
+    EXPECT_EQ(ParseErrorMessage(9999, "new error\n", 1, 6),
+        "Die Datei ist kein wohlgeformtes XML (Zeile 1, Spalte 6) (new error)");
 }
 
 TEST(ParseErrors, NothingIsPrinted)

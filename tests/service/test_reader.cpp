@@ -11,6 +11,10 @@ namespace {
 const char* const NoFlag
     = "Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.";
 const char* const NoId = "Die ursprüngliche eigeneNachrichtenID fehlt im hinlaufenden eEB.";
+const char* const XJustiz2
+    = "Diese Nachricht folgt XJustiz 2.x. Zemro eEB beantwortet Nachrichten ab XJustiz 3.x; "
+      "bitte fordern Sie die Nachricht beim Gericht neu an.";
+const char* const NoHeader = "XJustiz-Nachrichtenkopf nicht gefunden.";
 
 const std::string Flag = "<ruecksendungEEB.erforderlich>true</ruecksendungEEB.erforderlich>";
 
@@ -41,11 +45,40 @@ TEST(Reader, RefusesBadInputInOrder)
             "<m><nachrichtenkopf><eigeneNachrichtenID>1</eigeneNachrichtenID></nachrichtenkopf></"
             "m>",
             NoFlag },
-        { "first flag says no",
-            "<m><ruecksendungEEB.erforderlich>false</ruecksendungEEB.erforderlich>" + Flag + "</m>",
+        { "every flag says no",
+            "<m><nachrichtenkopf/><ruecksendungEEB.erforderlich>false</"
+            "ruecksendungEEB.erforderlich><ruecksendung_EEB_erforderlich>false</"
+            "ruecksendung_EEB_erforderlich><ruecksendungEEB.erforderlich>0</"
+            "ruecksendungEEB.erforderlich></m>",
             NoFlag },
+        { "first flag says no, a later one yes",
+            "<m><ruecksendungEEB.erforderlich>false</ruecksendungEEB.erforderlich>" + Flag + "</m>",
+            NoHeader },
         { "neither flag nor header", "<m/>", NoFlag },
-        { "flag without header", "<m>" + Flag + "</m>", "XJustiz-Nachrichtenkopf nicht gefunden." },
+        { "flag without header", "<m>" + Flag + "</m>", NoHeader },
+        // XJustiz 2.x: the flag's other spelling, or the version of the header or of the
+        // "grunddaten", where 2.x states it.
+        { "2.x flag says yes",
+            "<m><ruecksendung_EEB_erforderlich>true</ruecksendung_EEB_erforderlich></m>",
+            XJustiz2 },
+        { "2.x flag says yes after one that says no",
+            "<m><ruecksendungEEB.erforderlich>false</ruecksendungEEB.erforderlich>"
+            "<x:Ruecksendung_EEB_Erforderlich xmlns:x='u'>1</x:Ruecksendung_EEB_Erforderlich></m>",
+            XJustiz2 },
+        { "header says 2.4", "<m><nachrichtenkopf xjustizVersion=' 2.4'/>" + Flag + "</m>",
+            XJustiz2 },
+        { "grunddaten say 2.2.1", RequestXml("", "<grunddaten xjustizVersion='2.2.1'/>"),
+            XJustiz2 },
+        { "grunddaten say 2", RequestXml("", "<x:grunddaten xmlns:x='u' xjustizVersion='2'/>"),
+            XJustiz2 },
+        { "a 3.x flag says yes, a 2.x flag no",
+            RequestXml("", "<ruecksendung_EEB_erforderlich>false</ruecksendung_EEB_erforderlich>"),
+            "" },
+        { "versions 3.2.1 and 20.0 are no 2.x",
+            "<m><nachrichtenkopf xjustizVersion='3.2.1'><eigeneNachrichtenID>1</"
+            "eigeneNachrichtenID></nachrichtenkopf><grunddaten xjustizVersion='20.0'/>"
+                + Flag + "</m>",
+            "" },
         { "no message id", "<m><nachrichtenkopf/>" + Flag + "</m>", NoId },
         { "blank message id",
             "<m><nachrichtenkopf><eigeneNachrichtenID> "
@@ -54,7 +87,12 @@ TEST(Reader, RefusesBadInputInOrder)
             NoId },
         { "read error before missing id",
             "<m><nachrichtenkopf/><kurzrubrum>a<b/></kurzrubrum>" + Flag + "</m>",
-            "Element \"kurzrubrum\" does not contain a single text node" },
+            "Das Element \u201Ekurzrubrum\u201C enthält weitere Elemente statt eines Textes." },
+        { "comment inside the message id",
+            "<m><nachrichtenkopf><eigeneNachrichtenID> <!-- x --> </eigeneNachrichtenID>"
+            "</nachrichtenkopf>"
+                + Flag + "</m>",
+            NoId },
     };
     for (const Case& C : Cases)
         EXPECT_EQ(ReadError(C.Content), C.Message) << C.Name;
@@ -204,6 +242,10 @@ TEST(Reader, Partners)
             { epGericht, "Z", "" } },
         { "empty choice", "", {} },
         { "comment only", "<!-- nothing -->", {} },
+        { "comment inside a name", "<sonstige>Amt <!-- x --> Nord</sonstige>",
+            { epSonstige, "Amt  Nord", "" } },
+        { "processing instruction inside a code", "<gericht><code>A1<?p x?>001S</code></gericht>",
+            { epGericht, "A1001S", "" } },
     };
     for (const Case& C : Cases) {
         TTempDir Dir;
@@ -212,12 +254,12 @@ TEST(Reader, Partners)
         EXPECT_EQ(Data.AbsenderHin, C.Partner) << C.Name;
     }
     TTempDir Dir;
-    // A choice outside the header is not the sender.
+    // A choice outside the header is not the sender: the header's is.
     EXPECT_EQ(LoadRequestDataFromFile(
                   Dir.Write("out.xml",
                       RequestXml("", "<auswahl_absender><gericht>G</gericht></auswahl_absender>")))
                   .AbsenderHin,
-        TEEBPartner {});
+        (TEEBPartner { epGericht, "A1001S", "3.6" }));
     EXPECT_THROW(
         LoadRequestDataFromFile(Dir.Write("bad.xml",
             RequestXml(
