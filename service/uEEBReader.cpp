@@ -69,13 +69,20 @@ std::string ChildTextByLocalName(TXmlNode AStart, std::string_view AName)
     return TextOfNode(FindNodeByLocalName(AStart, AName));
 }
 
+namespace {
+
+// The text of ANode's direct child "code" when it has one, else its own text.
+std::string CodeOrTextOf(TXmlNode ANode)
+{
+    TXmlNode Code = FindDirectChildByLocalName(ANode, "code");
+    return TextOfNode(Code ? Code : ANode);
+}
+
+} // namespace
+
 std::string CodeOrTextByLocalName(TXmlNode AStart, std::string_view AName)
 {
-    TXmlNode Found = FindNodeByLocalName(AStart, AName);
-    if (!Found)
-        return {};
-    TXmlNode Code = FindDirectChildByLocalName(Found, "code");
-    return TextOfNode(Code ? Code : Found);
+    return CodeOrTextOf(FindNodeByLocalName(AStart, AName));
 }
 
 namespace {
@@ -129,8 +136,7 @@ TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName)
         Partner.Kind = epPolizeibehoerde;
     if (auto Version = AttributeValue(Element, "listVersionID"))
         Partner.ListVersionID = std::move(*Version);
-    TXmlNode Code = FindDirectChildByLocalName(Element, "code");
-    Partner.Value = TextOfNode(Code ? Code : Element);
+    Partner.Value = CodeOrTextOf(Element);
     return Partner;
 }
 
@@ -166,14 +172,6 @@ TXmlNode FindOwnNode(TXmlNode AStart, std::string_view AName)
         Node = NextElementInTree(Node, AStart, Node == AStart || !IsReportElement(Name));
     }
     return nullptr;
-}
-
-std::string CodeOrTextOf(TXmlNode AFound)
-{
-    if (!AFound)
-        return {};
-    TXmlNode Code = FindDirectChildByLocalName(AFound, "code");
-    return TextOfNode(Code ? Code : AFound);
 }
 
 TEEBReportItem ReadReportItem(TXmlNode AElement, TXmlNode ANr, TXmlNode ADatum)
