@@ -27,10 +27,3 @@ TDateParts SplitDateTime(TDateTime AValue)
         static_cast<int>(Time.minutes().count()), static_cast<int>(Time.seconds().count()),
         static_cast<int>(Time.subseconds().count()) };
 }
-
-TEEBCreateOptions TEEBCreateOptions::Default()
-{
-    TEEBCreateOptions Options;
-    Options.ReceiptDate = std::chrono::floor<std::chrono::days>(LocalNow());
-    return Options;
-}

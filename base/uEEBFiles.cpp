@@ -653,15 +653,13 @@ std::string SystemErrorText(int AErrno)
     }
 }
 
-TInputFile::~TInputFile()
-{
-    if (FFd >= 0)
-        ::close(FFd);
-}
+namespace {
 
-TReadOutcome TInputFile::Open(const std::string& AFileName, std::uintmax_t AMaxBytes)
+// Opens the regular file AFileName without waiting on anything else: roRead with AFd open, or
+// what was found instead. ASize is its size as the system tells it.
+TReadOutcome OpenRegularFile(
+    const std::string& AFileName, std::size_t AMaxBytes, TFd& AFd, std::size_t& ASize)
 {
-    FFileName = AFileName;
     // O_NONBLOCK: a FIFO without a writer must not keep the open waiting; O_NOCTTY: a terminal
     // opened by mistake must not become the program's own.
     TFd Fd(::open(AFileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -682,87 +680,60 @@ TReadOutcome TInputFile::Open(const std::string& AFileName, std::uintmax_t AMaxB
         return roNotAFile;
     if (static_cast<std::uintmax_t>(St.st_size) > AMaxBytes)
         return roTooLarge;
-    // One byte past the bound is enough to tell that the file grew beyond it.
-    FLeft = AMaxBytes == UINTMAX_MAX ? AMaxBytes : AMaxBytes + 1;
-    FFd = Fd.Release();
+    ASize = static_cast<std::size_t>(St.st_size);
+    AFd = std::move(Fd);
     return roRead;
 }
 
-std::size_t TInputFile::Read(char* ABuffer, std::size_t ALength)
-{
-    constexpr std::size_t BufferSize = 1 << 16;
-    if (FBufferPos == FBufferEnd) {
-        // A large read needs no buffer; a small one refills it.
-        if (ALength >= BufferSize)
-            return ReadFile(ABuffer, ALength);
-        FBuffer.resize(BufferSize);
-        FBufferPos = 0;
-        FBufferEnd = ReadFile(FBuffer.data(), FBuffer.size());
-    }
-    const std::size_t N = std::min(ALength, FBufferEnd - FBufferPos);
-    std::memcpy(ABuffer, FBuffer.data() + FBufferPos, N);
-    FBufferPos += N;
-    return N;
-}
-
-std::size_t TInputFile::ReadFile(char* ABuffer, std::size_t ALength)
-{
-    if (FTooLarge)
-        return 0;
-    for (;;) {
-        const ssize_t Got = ::read(FFd, ABuffer, std::min<std::uintmax_t>(ALength, FLeft));
-        if (Got < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowFileError("Die Datei kann nicht gelesen werden", FFileName, errno);
-        }
-        FLeft -= static_cast<std::uintmax_t>(Got);
-        if (FLeft == 0) {
-            FTooLarge = true;
-            return 0;
-        }
-        return static_cast<std::size_t>(Got);
-    }
-}
+} // namespace
 
 TReadOutcome ReadRegularFile(
     const std::string& AFileName, std::size_t AMaxBytes, std::string& ABytes)
 {
     ABytes.clear();
-    TInputFile File;
-    const TReadOutcome Outcome = File.Open(AFileName, AMaxBytes);
+    TFd Fd;
+    std::size_t Size = 0;
+    const TReadOutcome Outcome = OpenRegularFile(AFileName, AMaxBytes, Fd, Size);
     if (Outcome != roRead)
         return Outcome;
-    char Buffer[1 << 16];
-    while (const std::size_t Got = File.Read(Buffer, sizeof Buffer))
-        ABytes.append(Buffer, Got);
-    if (File.TooLarge()) {
-        ABytes.clear();
-        return roTooLarge;
+    // One byte past the bound is enough to tell that the file grew beyond it. The told size
+    // is room for the whole file, unless it grows or tells 0 as those under /proc do.
+    const std::size_t Limit = AMaxBytes == SIZE_MAX ? AMaxBytes : AMaxBytes + 1;
+    ABytes.resize(std::min(Limit, std::max<std::size_t>(Size + 1, 1 << 16)));
+    std::size_t Got = 0;
+    for (;;) {
+        if (Got == ABytes.size()) {
+            if (Got == Limit) {
+                ABytes.clear();
+                return roTooLarge;
+            }
+            ABytes.resize(Got + std::min(Got, Limit - Got)); // twice the room, up to the bound
+        }
+        const ssize_t Read = ::read(Fd.Get(), ABytes.data() + Got, ABytes.size() - Got);
+        if (Read < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowFileError("Die Datei kann nicht gelesen werden", AFileName, errno);
+        }
+        if (Read == 0)
+            break;
+        Got += static_cast<std::size_t>(Read);
     }
+    ABytes.resize(Got);
     return roRead;
 }
 
-void TInputFile::OpenOrThrow(const std::string& AFileName)
+std::string ReadFileBytes(const std::string& AFileName, std::size_t AMaxBytes)
 {
     constexpr const char* CannotOpen = "Die Datei kann nicht geöffnet werden";
-    switch (Open(AFileName, UINTMAX_MAX)) {
+    std::string Bytes;
+    switch (ReadRegularFile(AFileName, AMaxBytes, Bytes)) {
     case roRead: break;
     case roMissing: ThrowFileError(CannotOpen, AFileName, ENOENT);
     case roNotAFile:
-    case roTooLarge: // no file is larger than the largest number
         throw EFileError(std::string(CannotOpen) + ": " + AFileName + " (keine Datei)");
+    case roTooLarge: ThrowFileError("Die Datei kann nicht gelesen werden", AFileName, EFBIG);
     }
-}
-
-std::string ReadFileBytes(const std::string& AFileName)
-{
-    TInputFile File;
-    File.OpenOrThrow(AFileName);
-    std::string Bytes;
-    char Buffer[1 << 16];
-    while (const std::size_t Got = File.Read(Buffer, sizeof Buffer))
-        Bytes.append(Buffer, Got);
     return Bytes;
 }
 

@@ -9,58 +9,25 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 // The German reason for a system error number, as file errors show it; "Systemfehler <n>"
 // for a number without a text of its own.
 std::string SystemErrorText(int AErrno);
 
-// Whole file as bytes. Anything but a regular file is refused. Throws EFileError naming the
-// path and the reason.
-std::string ReadFileBytes(const std::string& AFileName);
-
 // What ReadRegularFile found at a path.
 enum TReadOutcome : std::uint8_t { roRead, roMissing, roNotAFile, roTooLarge };
 
-// Reads the regular file AFileName into ABytes when it holds at most AMaxBytes. Nothing at the
-// path (a dangling link too) gives roMissing; a folder, FIFO, device or socket roNotAFile,
-// found without waiting for a writer; a larger file roTooLarge, told by its size before
-// reading or, for a file that grows, once reading passes the bound. Throws EFileError for
-// every other failure.
+// Reads the regular file AFileName whole into ABytes when it holds at most AMaxBytes. Nothing
+// at the path (a dangling link too) gives roMissing; a folder, FIFO, device or socket
+// roNotAFile, found without waiting for a writer; a larger file roTooLarge, told by its size
+// before reading or, for a file that grows, once reading passes the bound. ABytes is empty
+// unless roRead. Throws EFileError for every other failure.
 TReadOutcome ReadRegularFile(
     const std::string& AFileName, std::size_t AMaxBytes, std::string& ABytes);
 
-// A regular file read in pieces, so that no copy of the whole of it is ever held. Small reads
-// are served from a buffer of its own.
-class TInputFile {
-public:
-    TInputFile() = default;
-    ~TInputFile();
-    TInputFile(const TInputFile&) = delete;
-    TInputFile& operator=(const TInputFile&) = delete;
-
-    // Opens AFileName as ReadRegularFile does; roRead means it is open and may be read.
-    TReadOutcome Open(const std::string& AFileName, std::uintmax_t AMaxBytes);
-    // Opens AFileName whatever its size; throws EFileError naming the path when there is no
-    // file or no regular file there, or it cannot be opened.
-    void OpenOrThrow(const std::string& AFileName);
-    // Up to ALength bytes into ABuffer; 0 at the end, and also once more than the bound has
-    // been read (TooLarge then tells). Throws EFileError.
-    std::size_t Read(char* ABuffer, std::size_t ALength);
-    // The file grew past the bound while it was read.
-    bool TooLarge() const { return FTooLarge; }
-
-private:
-    // Reads from the file itself into ABuffer, minding the bound.
-    std::size_t ReadFile(char* ABuffer, std::size_t ALength);
-
-    int FFd = -1;
-    std::string FFileName;
-    std::uintmax_t FLeft = 0; // bytes that may still be read, one past the bound
-    bool FTooLarge = false;
-    std::vector<char> FBuffer;
-    std::size_t FBufferPos = 0, FBufferEnd = 0;
-};
+// ReadRegularFile that throws EFileError naming the path and the reason for anything but a
+// regular file of at most AMaxBytes.
+std::string ReadFileBytes(const std::string& AFileName, std::size_t AMaxBytes);
 
 // True for an existing regular file (symbolic links followed; a folder is no file).
 bool FileExists(const std::string& AFileName);

@@ -11,20 +11,6 @@ bool IsControlOrBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
 
 char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
 
-// The length of the longest prefix of ABytes that does not end inside a multi-byte sequence.
-std::size_t CompleteUtf8Prefix(std::string_view ABytes)
-{
-    const std::size_t N = ABytes.size();
-    for (std::size_t Back = 1; Back <= 3 && Back <= N; ++Back) {
-        const auto C = static_cast<unsigned char>(ABytes[N - Back]);
-        if ((C & 0xC0) == 0x80)
-            continue; // a continuation byte: its lead is further back
-        const std::size_t Len = C >= 0xF0 ? 4 : C >= 0xE0 ? 3 : C >= 0xC0 ? 2 : 1;
-        return Len > Back ? N - Back : N;
-    }
-    return N;
-}
-
 // AByteNumber counts from 1 at the first byte of the input, a byte-order mark included.
 [[noreturn]] void ThrowInvalidUtf8(char AByte, std::size_t AByteNumber)
 {
@@ -123,13 +109,11 @@ std::size_t FindInvalidUtf8(std::string_view ABytes)
 
 std::string_view DecodeUtf8Strict(std::string_view ABytes)
 {
-    TUtf8Checker Checker;
-    if (ABytes.starts_with("\xEF\xBB\xBF")) {
-        ABytes.remove_prefix(3);
-        Checker.SkippedByteOrderMark();
-    }
-    Checker.Check(ABytes);
-    Checker.Finish();
+    const std::size_t Mark = ABytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    ABytes.remove_prefix(Mark);
+    const std::size_t Bad = FindInvalidUtf8(ABytes);
+    if (Bad != std::string_view::npos)
+        ThrowInvalidUtf8(ABytes[Bad], Mark + Bad + 1);
     return ABytes;
 }
 
@@ -221,33 +205,4 @@ std::string_view TrimUnicodeWhiteSpace(std::string_view AText)
         AText.remove_suffix(AText.size() - Start);
     }
     return AText;
-}
-
-void TUtf8Checker::Check(std::string_view APiece)
-{
-    // An unfinished sequence from the last piece is checked together with this one.
-    std::string Joined;
-    std::string_view Bytes = APiece;
-    std::size_t Start = FOffset;
-    if (!FCarry.empty()) {
-        Joined = FCarry;
-        Joined.append(APiece);
-        Bytes = Joined;
-        Start -= FCarry.size();
-        FCarry.clear();
-    }
-    FOffset += APiece.size();
-    const std::size_t Complete = CompleteUtf8Prefix(Bytes);
-    FCarry.assign(Bytes.substr(Complete));
-    Bytes = Bytes.substr(0, Complete);
-    const std::size_t Bad = FindInvalidUtf8(Bytes);
-    if (Bad != std::string_view::npos)
-        ThrowInvalidUtf8(Bytes[Bad], Start + Bad + 1);
-    FBlank = FBlank && FCarry.empty() && IsBlank(Bytes);
-}
-
-void TUtf8Checker::Finish()
-{
-    if (!FCarry.empty())
-        ThrowInvalidUtf8(FCarry.front(), FOffset - FCarry.size() + 1);
 }

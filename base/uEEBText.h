@@ -23,8 +23,9 @@ std::string LowerAscii(std::string_view AText);
 // of the program may hold; npos when valid.
 std::size_t FindInvalidUtf8(std::string_view ABytes);
 
-// Returns ABytes without a leading EF BB BF; throws EEncodingError unless the rest is strict
-// UTF-8 without a NUL byte.
+// Returns ABytes without a leading EF BB BF, as a view into them; throws EEncodingError unless
+// the rest is strict UTF-8 without a NUL byte, naming the first bad byte by its number in
+// ABytes (the byte-order mark counted).
 std::string_view DecodeUtf8Strict(std::string_view ABytes);
 
 // The code point that starts at APos of valid UTF-8 text; APos moves past it. A sequence
@@ -40,22 +41,3 @@ bool IsUnicodeWhiteSpace(char32_t C);
 
 // AText without Unicode white space at both ends.
 std::string_view TrimUnicodeWhiteSpace(std::string_view AText);
-
-// Checks UTF-8 that arrives in pieces as DecodeUtf8Strict checks a whole text: the first
-// invalid byte throws EEncodingError with its number in the whole input.
-class TUtf8Checker {
-public:
-    // The input began with EF BB BF, which the caller took off: byte numbers count it.
-    void SkippedByteOrderMark() { FOffset += 3; }
-    // Checks the next piece of the text; a sequence it leaves unfinished waits for the next.
-    void Check(std::string_view APiece);
-    // The text has ended: a sequence cut off there is invalid.
-    void Finish();
-    // True while every byte of the text so far was of code 32 or below.
-    bool Blank() const { return FBlank; }
-
-private:
-    std::size_t FOffset = 0; // bytes of the input before the next piece
-    std::string FCarry; // an unfinished sequence at the end of the last piece
-    bool FBlank = true;
-};

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -216,65 +216,12 @@ struct TCtxtFree {
 };
 using TCtxtPtr = std::unique_ptr<xmlParserCtxt, TCtxtFree>;
 
-// One parse: what libxml2 reports, the source and what failed in it, and the attribute filter.
-struct TParse {
-    TParseReport Report;
-    TXmlSource& Source;
-    std::exception_ptr SourceError;
-    const std::function<bool(std::string_view)>& KeepAttributesWithin;
-    bool GuardMarkup = true;
-    TMarkupGuard Guard {};
-    startElementNsSAX2Func StartElement = nullptr;
-    endElementNsSAX2Func EndElement = nullptr;
-    int Depth = 0;
-    int KeptFrom = 0; // depth of the element that keeps attributes below it; 0 for none
-
-    // libxml2 pulls the bytes; an exception must not cross its C frames, so it waits here.
-    static int Read(void* AContext, char* ABuffer, int ALen)
-    {
-        auto* Self = static_cast<TParse*>(AContext);
-        try {
-            const std::size_t Got = Self->Source.Read(ABuffer, static_cast<std::size_t>(ALen));
-            if (Self->GuardMarkup)
-                Self->Guard.Check({ ABuffer, Got });
-            return static_cast<int>(Got);
-        } catch (...) {
-            Self->SourceError = std::current_exception();
-            return -1;
-        }
-    }
-
-    static void StartElementFiltered(void* AContext, const xmlChar* ALocalName,
-        const xmlChar* APrefix, const xmlChar* AUri, int ANamespaces,
-        const xmlChar** ANamespaceList, int AAttributes, int ADefaulted,
-        const xmlChar** AAttributeList)
-    {
-        auto* Self = static_cast<TParse*>(static_cast<xmlParserCtxt*>(AContext)->_private);
-        ++Self->Depth;
-        if (Self->KeptFrom == 0 && Self->KeepAttributesWithin(AsChars(ALocalName)))
-            Self->KeptFrom = Self->Depth;
-        const bool Keep = Self->KeptFrom != 0;
-        Self->StartElement(AContext, ALocalName, APrefix, AUri, ANamespaces, ANamespaceList,
-            Keep ? AAttributes : 0, Keep ? ADefaulted : 0, AAttributeList);
-    }
-
-    static void EndElementFiltered(
-        void* AContext, const xmlChar* ALocalName, const xmlChar* APrefix, const xmlChar* AUri)
-    {
-        auto* Self = static_cast<TParse*>(static_cast<xmlParserCtxt*>(AContext)->_private);
-        if (Self->KeptFrom == Self->Depth)
-            Self->KeptFrom = 0;
-        --Self->Depth;
-        Self->EndElement(AContext, ALocalName, APrefix, AUri);
-    }
-};
-
 // XJustiz messages carry no document type declaration, and one could declare entities that
 // grow a small file into a huge value: the parse stops at its name, before any of it is read.
 void StopAtDoctype(void* AContext, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto* Ctxt = static_cast<xmlParserCtxt*>(AContext);
-    static_cast<TParse*>(Ctxt->_private)->Report.Doctype = true;
+    static_cast<TParseReport*>(Ctxt->_private)->Doctype = true;
     xmlStopParser(Ctxt);
 }
 
@@ -479,39 +426,51 @@ void KeepBlanksInValues(void* AContext, const xmlChar* AChars, int ALength)
         xmlSAX2Characters(AContext, AChars, ALength);
 }
 
-// Delivers text held in memory.
-class TMemorySource final : public TXmlSource {
-public:
-    explicit TMemorySource(std::string_view AText)
-        : FRest(AText)
-    {
-    }
-    std::size_t Read(char* ABuffer, std::size_t ALength) override
-    {
-        const std::size_t N = std::min(FRest.size(), ALength);
-        std::memcpy(ABuffer, FRest.data(), N);
-        FRest.remove_prefix(N);
-        return N;
-    }
+// libxml2 pulls the text from memory piece by piece. Given whole (xmlCtxtReadMemory), libxml2
+// 2.9 would first copy all of it.
+struct TMemoryReader {
+    std::string_view Rest;
 
-private:
-    std::string_view FRest;
+    static int Read(void* AContext, char* ABuffer, int ALength)
+    {
+        auto& Rest = static_cast<TMemoryReader*>(AContext)->Rest;
+        const std::size_t N = std::min(Rest.size(), static_cast<std::size_t>(ALength));
+        std::memcpy(ABuffer, Rest.data(), N);
+        Rest.remove_prefix(N);
+        return static_cast<int>(N);
+    }
 };
 
-class TFileSource final : public TXmlSource {
-public:
-    explicit TFileSource(TInputFile& AFile)
-        : FFile(AFile)
-    {
-    }
-    std::size_t Read(char* ABuffer, std::size_t ALength) override
-    {
-        return FFile.Read(ABuffer, ALength);
-    }
+// No validation, no network, no DTD or external entity loading, no entity substitution; a
+// document type declaration is refused before any of it is read. AUtf8: the text is read as
+// UTF-8 whatever its XML declaration names.
+TXmlDocument ParseXml(std::string_view AText, bool AUtf8)
+{
+    InitXmlOnce();
+    TParseReport Report;
+    TCtxtPtr Ctxt(xmlNewParserCtxt());
+    if (!Ctxt || !Ctxt->sax)
+        throw std::bad_alloc();
+    Ctxt->_private = &Report;
+    Ctxt->sax->internalSubset = StopAtDoctype;
+    Ctxt->sax->ignorableWhitespace = KeepBlanksInValues;
+    TMemoryReader Reader { AText };
+    xmlDoc* Raw = xmlCtxtReadIO(Ctxt.get(), TMemoryReader::Read, nullptr, &Reader, nullptr,
+        AUtf8 ? "UTF-8" : nullptr, ParseOptions | (AUtf8 ? XML_PARSE_IGNORE_ENC : 0));
+    TXmlDocument Doc(Raw);
+    if (Report.Doctype)
+        throw EXMLParseError("Die Datei enthält eine Dokumenttypdeklaration (<!DOCTYPE …>). "
+                             "XJustiz-Dateien haben keine; sie wird nicht verarbeitet.");
+    if (!Raw || !Ctxt->wellFormed)
+        ThrowParseError(Report);
+    if (xmlNode* Root = xmlDocGetRootElement(Raw))
+        NormaliseTexts(Root);
+    return Doc;
+}
 
-private:
-    TInputFile& FFile;
-};
+// Only the program's own data is read from a file this way, the court list of well under a
+// MB; the bound keeps a wrong file from filling the memory.
+constexpr std::size_t MaxXmlFileBytes = std::size_t { 64 } * 1024 * 1024;
 
 } // namespace
 
@@ -556,51 +515,15 @@ TXmlNode TXmlDocument::DocumentElement() const
     return FDoc ? xmlDocGetRootElement(FDoc.get()) : nullptr;
 }
 
-TXmlDocument ParseXml(TXmlSource& ASource, const TXmlParseOptions& AOptions)
-{
-    InitXmlOnce();
-    TParse Parse { {}, ASource, nullptr, AOptions.KeepAttributesWithin, AOptions.GuardMarkup };
-    TCtxtPtr Ctxt(xmlNewParserCtxt());
-    if (!Ctxt || !Ctxt->sax)
-        throw std::bad_alloc();
-    Ctxt->_private = &Parse;
-    Ctxt->sax->internalSubset = StopAtDoctype;
-    Ctxt->sax->ignorableWhitespace = KeepBlanksInValues;
-    if (AOptions.KeepAttributesWithin) {
-        Parse.StartElement = Ctxt->sax->startElementNs;
-        Parse.EndElement = Ctxt->sax->endElementNs;
-        Ctxt->sax->startElementNs = TParse::StartElementFiltered;
-        Ctxt->sax->endElementNs = TParse::EndElementFiltered;
-    }
-    xmlDoc* Raw = xmlCtxtReadIO(Ctxt.get(), TParse::Read, nullptr, &Parse, nullptr,
-        AOptions.Utf8 ? "UTF-8" : nullptr,
-        ParseOptions | (AOptions.Utf8 ? XML_PARSE_IGNORE_ENC : 0));
-    TXmlDocument Doc(Raw);
-    if (Parse.SourceError)
-        std::rethrow_exception(Parse.SourceError);
-    if (Parse.Report.Doctype)
-        throw EXMLParseError("Die Datei enthält eine Dokumenttypdeklaration (<!DOCTYPE …>). "
-                             "XJustiz-Dateien haben keine; sie wird nicht verarbeitet.");
-    if (!Raw || !Ctxt->wellFormed)
-        ThrowParseError(Parse.Report);
-    if (xmlNode* Root = xmlDocGetRootElement(Raw))
-        NormaliseTexts(Root);
-    return Doc;
-}
-
 TXmlDocument ParseXmlText(std::string_view AUtf8Text)
 {
-    TMemorySource Source(AUtf8Text);
-    return ParseXml(Source, { .Utf8 = true, .GuardMarkup = true, .KeepAttributesWithin = {} });
+    CheckMarkup(AUtf8Text);
+    return ParseXml(AUtf8Text, true);
 }
 
 TXmlDocument ParseXmlFile(const std::string& AFileName)
 {
-    TInputFile File;
-    File.OpenOrThrow(AFileName);
-    TFileSource Source(File);
-    // Only the installed court list is read this way: the program's own data.
-    return ParseXml(Source, { .Utf8 = false, .GuardMarkup = false, .KeepAttributesWithin = {} });
+    return ParseXml(ReadFileBytes(AFileName, MaxXmlFileBytes), false);
 }
 
 bool IsElement(TXmlNode ANode) { return ANode && ANode->type == XML_ELEMENT_NODE; }

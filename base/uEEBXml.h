@@ -5,7 +5,6 @@
 
 #include "uEEBTypes.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,49 +30,26 @@ private:
     std::unique_ptr<_xmlDoc, TFree> FDoc;
 };
 
-// Where a parse takes its bytes from, piece by piece.
-class TXmlSource {
-public:
-    virtual ~TXmlSource() = default;
-    // Up to ALength bytes into ABuffer, 0 at the end. An exception ends the parse and leaves
-    // ParseXml unchanged.
-    virtual std::size_t Read(char* ABuffer, std::size_t ALength) = 0;
-};
+// Parses UTF-8 text held in memory (any encoding declaration is ignored). Markup that libxml2
+// would take minutes over is refused before the parse (see uEEBMarkupGuard.h). No validation,
+// no network, no DTD or external entity loading, no entity substitution; a document type
+// declaration is refused before any of it is read. An element without child elements is then
+// left with at most one text node holding its text (see ElementText); its comments and
+// processing instructions go. In an element with child elements, comments, processing
+// instructions and CDATA stay nodes, and each text node is trimmed of Unicode white space at
+// both ends and dropped when emptied. Nesting beyond the parser's depth limit, and a value over
+// its size limit (10 MB), are parse errors. libxml2 prints nothing. Throws EXMLParseError with
+// a German cause, line and column.
+TXmlDocument ParseXmlText(std::string_view AUtf8Text);
 
-struct TXmlParseOptions {
-    // Read the text as UTF-8, whatever its XML declaration names.
-    bool Utf8 = false;
-    // Refuse markup whose parse time grows with the square of its size (more than 100
-    // attributes on one element, more than 100 namespace declarations in scope); for files
-    // from outside, which may be made to hold the program.
-    bool GuardMarkup = true;
-    // When set, attributes are kept only on the elements at or below an element whose name
-    // (as parsed: without a declared prefix) it accepts; all others are dropped as they are
-    // read, which saves memory on large files.
-    std::function<bool(std::string_view)> KeepAttributesWithin;
-};
+// As ParseXmlText, for a file in the encoding it declares, read whole (at most 64 MB), without
+// the markup watch: for the program's own data. Throws EFileError when it cannot be read.
+TXmlDocument ParseXmlFile(const std::string& AFileName);
 
-// Parses what ASource delivers. No validation, no network, no DTD or external entity loading,
-// no entity substitution; a document type declaration is refused before any of it is read.
-// An element without child elements is then left with at most one text node holding its
-// text (see ElementText); its comments and processing instructions go. In an element with
-// child elements, comments, processing instructions and CDATA stay nodes, and each text
-// node is trimmed of Unicode white space at both ends and dropped when emptied. Nesting
-// beyond the parser's depth limit, and a value over its size limit (10 MB), are parse errors.
-// libxml2 prints nothing. Throws EXMLParseError with a German cause, line and column.
-TXmlDocument ParseXml(TXmlSource& ASource, const TXmlParseOptions& AOptions);
-
-// The German message ParseXml throws for libxml2's error ACode, which libxml2 words as
+// The German message the parse throws for libxml2's error ACode, which libxml2 words as
 // AMessage, at ALine and AColumn (no place for a line of 0). Every code of libxml2's parser
 // and encoding conversion has a German cause; only an unknown code keeps libxml2's words.
 std::string ParseErrorMessage(int ACode, std::string_view AMessage, int ALine, int AColumn);
-
-// ParseXml of UTF-8 text held in memory (any encoding declaration is ignored).
-TXmlDocument ParseXmlText(std::string_view AUtf8Text);
-
-// ParseXml of a file in the encoding it declares, read in pieces.
-// Throws EFileError when it cannot be read, EXMLParseError when it is not well-formed.
-TXmlDocument ParseXmlFile(const std::string& AFileName);
 
 // --- Nodes. Every function takes nullptr and then gives nullptr, "" or false.
 

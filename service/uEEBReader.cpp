@@ -5,7 +5,6 @@
 #include "uEEBFiles.h"
 #include "uEEBText.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -69,13 +68,20 @@ std::string ChildTextByLocalName(TXmlNode AStart, std::string_view AName)
     return TextOfNode(FindNodeByLocalName(AStart, AName));
 }
 
+namespace {
+
+// The text of ANode's direct child "code" when it has one, else its own text.
+std::string CodeOrTextOf(TXmlNode ANode)
+{
+    TXmlNode Code = FindDirectChildByLocalName(ANode, "code");
+    return TextOfNode(Code ? Code : ANode);
+}
+
+} // namespace
+
 std::string CodeOrTextByLocalName(TXmlNode AStart, std::string_view AName)
 {
-    TXmlNode Found = FindNodeByLocalName(AStart, AName);
-    if (!Found)
-        return {};
-    TXmlNode Code = FindDirectChildByLocalName(Found, "code");
-    return TextOfNode(Code ? Code : Found);
+    return CodeOrTextOf(FindNodeByLocalName(AStart, AName));
 }
 
 namespace {
@@ -129,8 +135,7 @@ TEEBPartner ReadPartnerFromChoice(TXmlNode AStart, std::string_view AChoiceName)
         Partner.Kind = epPolizeibehoerde;
     if (auto Version = AttributeValue(Element, "listVersionID"))
         Partner.ListVersionID = std::move(*Version);
-    TXmlNode Code = FindDirectChildByLocalName(Element, "code");
-    Partner.Value = TextOfNode(Code ? Code : Element);
+    Partner.Value = CodeOrTextOf(Element);
     return Partner;
 }
 
@@ -166,14 +171,6 @@ TXmlNode FindOwnNode(TXmlNode AStart, std::string_view AName)
         Node = NextElementInTree(Node, AStart, Node == AStart || !IsReportElement(Name));
     }
     return nullptr;
-}
-
-std::string CodeOrTextOf(TXmlNode AFound)
-{
-    if (!AFound)
-        return {};
-    TXmlNode Code = FindDirectChildByLocalName(AFound, "code");
-    return TextOfNode(Code ? Code : AFound);
 }
 
 TEEBReportItem ReadReportItem(TXmlNode AElement, TXmlNode ANr, TXmlNode ADatum)
@@ -246,7 +243,7 @@ TEEBReportItem ReadReportItemFromSgo(TXmlNode AElement)
 namespace {
 
 // Real requests are a few MB; the bound keeps a wrongly chosen file from filling the memory.
-constexpr std::size_t MaxRequestBytes = 256 * 1024 * 1024;
+constexpr std::size_t MaxRequestBytes = std::size_t { 256 } * 1024 * 1024;
 
 // From XJustiz 3.6 on the header holds absender/empfaenger blocks instead of the
 // auswahl_* choices and aktenzeichen.* fields. These are read only where the older
@@ -271,70 +268,6 @@ std::string ReadAktenzeichen(TXmlNode AHeader, std::string_view AName, TXmlNode 
     return TextOfNode(AFallback);
 }
 
-[[noreturn]] void ThrowTooLarge()
-{
-    throw EEEBServiceError("Die XJustiz-Datei ist größer als 256 MB und wird nicht gelesen. "
-                           "Eingehende Nachrichten sind höchstens wenige MB groß.");
-}
-
-// The request as the parser reads it, piece by piece straight from the file: a leading
-// byte-order mark is taken off and every piece is checked as strict UTF-8 on its way.
-class TRequestSource final : public TXmlSource {
-public:
-    explicit TRequestSource(TInputFile& AFile)
-        : FFile(AFile)
-    {
-    }
-
-    std::size_t Read(char* ABuffer, std::size_t ALength) override
-    {
-        std::size_t Got = FFile.Read(ABuffer, ALength);
-        if (FFirst) {
-            FFirst = false;
-            // The mark is three bytes; a short first read must not split it.
-            while (Got < 3 && Got > 0)
-                if (const std::size_t More = FFile.Read(ABuffer + Got, ALength - Got))
-                    Got += More;
-                else
-                    break;
-            if (std::string_view(ABuffer, Got).starts_with("\xEF\xBB\xBF")) {
-                std::memmove(ABuffer, ABuffer + 3, Got - 3);
-                Got -= 3;
-                FChecker.SkippedByteOrderMark();
-            }
-        }
-        if (Got == 0)
-            FChecker.Finish();
-        else
-            FChecker.Check({ ABuffer, Got });
-        return Got;
-    }
-
-    // Reads and checks whatever the parser left unread, so that an encoding error anywhere in
-    // the file counts before an XML error found earlier.
-    void CheckRest()
-    {
-        char Buffer[1 << 16];
-        while (Read(Buffer, sizeof Buffer) != 0) { }
-    }
-
-    bool Blank() const { return FChecker.Blank(); }
-
-private:
-    TInputFile& FFile;
-    TUtf8Checker FChecker;
-    bool FFirst = true;
-};
-
-// Attributes are read only in the message header (the partners' list versions, the XJustiz
-// version) and in "grunddaten", where XJustiz 2.x states its version; the rest of a large
-// message does without them.
-bool KeepsAttributes(std::string_view AName)
-{
-    const std::string_view Name = WithoutPartnerWord(AName);
-    return SameText(Name, "nachrichtenkopf") || SameText(Name, "grunddaten");
-}
-
 // Whether the message says it is of XJustiz 2.x: the "xjustizVersion" of its header (3.x) or
 // of its "grunddaten" (2.x) reads 2 or begins with "2.".
 bool DeclaresXJustiz2(TXmlNode ARoot, TXmlNode AHeader)
@@ -347,31 +280,27 @@ bool DeclaresXJustiz2(TXmlNode ARoot, TXmlNode AHeader)
     return false;
 }
 
-// The checks come in the order of reading the whole file first: its size, its encoding, blank
-// text, and only then XML.
-TXmlDocument ParseRequest(TInputFile& AFile)
+// The request file read whole and checked before it is parsed, so that the checks come in this
+// order: its size, its encoding, blank text, the markup (ParseXmlText watches it first), and
+// only then the XML. The bytes go once the tree is built.
+TXmlDocument ReadRequest(const std::string& AFileName)
 {
-    TRequestSource Source(AFile);
-    try {
-        TXmlDocument Doc = ParseXml(
-            Source, { .Utf8 = true, .GuardMarkup = true, .KeepAttributesWithin = KeepsAttributes });
-        Source.CheckRest();
-        if (AFile.TooLarge())
-            ThrowTooLarge();
-        return Doc;
-    } catch (const EEncodingError&) {
-        if (AFile.TooLarge())
-            ThrowTooLarge();
-        throw;
-    } catch (const EXMLParseError&) {
-        Source.CheckRest();
-        if (AFile.TooLarge())
-            ThrowTooLarge();
-        if (Source.Blank())
-            throw EEEBServiceError("Die XJustiz-Datei ist leer.");
-        throw;
+    std::string Bytes;
+    switch (ReadRegularFile(AFileName, MaxRequestBytes, Bytes)) {
+    case roRead: break;
+    case roMissing: throw EEEBServiceError("XJustiz-Datei nicht gefunden: " + AFileName);
+    case roNotAFile:
+        throw EEEBServiceError("Die XJustiz-Datei \u201E" + AFileName + "\u201C ist keine Datei.");
+    case roTooLarge:
+        throw EEEBServiceError("Die XJustiz-Datei ist größer als 256 MB und wird nicht gelesen. "
+                               "Eingehende Nachrichten sind höchstens wenige MB groß.");
     }
+    const std::string_view Text = DecodeUtf8Strict(Bytes);
+    if (IsBlank(Text))
+        throw EEEBServiceError("Die XJustiz-Datei ist leer.");
+    return ParseXmlText(Text);
 }
+
 } // namespace
 
 TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName)
@@ -380,15 +309,7 @@ TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName)
     if (IsBlank(AFileName))
         throw EEEBServiceError("Keine Eingabedatei übergeben.");
 
-    TInputFile File;
-    switch (File.Open(AFileName, MaxRequestBytes)) {
-    case roRead: break;
-    case roMissing: throw EEEBServiceError("XJustiz-Datei nicht gefunden: " + AFileName);
-    case roNotAFile:
-        throw EEEBServiceError("Die XJustiz-Datei \u201E" + AFileName + "\u201C ist keine Datei.");
-    case roTooLarge: ThrowTooLarge();
-    }
-    const TXmlDocument Doc = ParseRequest(File);
+    const TXmlDocument Doc = ReadRequest(AFileName);
     TXmlNode Root = Doc.DocumentElement();
     if (!Root)
         throw EEEBServiceError("Die XJustiz-Datei enthält kein Root-Element.");

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-// Reads and checks the incoming message, straight from the file. Throws EEEBServiceError for a
-// refused input; file, decoder and XML errors pass through.
+// Reads the incoming message whole and checks it before it is parsed. Throws EEEBServiceError
+// for a refused input; file, decoder and XML errors pass through.
 TEEBRequestData LoadRequestDataFromFile(const std::string& AFileName);
 
 // --- Navigation by local name ("tns:absender.gericht" has the local name "gericht").

@@ -628,6 +628,35 @@ TEST(FileLayer, ReadingStopsAtTheBoundAndAtWhatIsNoFile)
     }
 }
 
+// What ReadRegularFile finds, as the error a caller that needs the file gets.
+TEST(FileLayer, WholeReadNamesWhatItFound)
+{
+    const TTempDir Dir;
+    const std::string Ten = Dir.Write("zehn.xml", "0123456789");
+    EXPECT_EQ(ReadFileBytes(Ten, 10), "0123456789");
+    struct Case {
+        std::string Path;
+        std::size_t Bound;
+        std::string Message;
+    };
+    const Case Cases[] = {
+        { Dir.Path("fehlt.xml"), 10,
+            "Die Datei kann nicht geöffnet werden: " + Dir.Path("fehlt.xml")
+                + " (Datei oder Ordner nicht vorhanden)" },
+        { Dir.Path(""), 10,
+            "Die Datei kann nicht geöffnet werden: " + Dir.Path("") + " (keine Datei)" },
+        { Ten, 9, "Die Datei kann nicht gelesen werden: " + Ten + " (Die Datei ist zu groß)" },
+    };
+    for (const Case& C : Cases) {
+        try {
+            ReadFileBytes(C.Path, C.Bound);
+            ADD_FAILURE() << C.Path;
+        } catch (const EFileError& E) {
+            EXPECT_EQ(E.what(), C.Message);
+        }
+    }
+}
+
 TEST(FileLayer, SystemReasonsAreGerman)
 {
     EXPECT_EQ(SystemErrorText(ENOSPC), "Kein Speicherplatz mehr auf dem Datenträger");
@@ -642,7 +671,7 @@ TEST(FileLayer, SystemReasonsAreGerman)
         EXPECT_FALSE(SystemErrorText(Errno).starts_with("Systemfehler")) << Errno;
 
     try {
-        ReadFileBytes("/nonexistent/zemro.xml");
+        ReadFileBytes("/nonexistent/zemro.xml", 10);
         ADD_FAILURE() << "no error";
     } catch (const EFileError& E) {
         EXPECT_STREQ(E.what(),

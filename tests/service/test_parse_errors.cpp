@@ -174,21 +174,18 @@ TEST(ParseErrors, MarkupThatWouldTakeMinutesIsRefused)
                 + Equals + ">]]><?p " + Equals + "?></a>",
             "" },
     };
-    // The parser hands the text over in pieces of any size: here one byte at a time, so that
-    // every name and every "/>" is split somewhere.
-    const auto PieceByPiece = [](const std::string& AXml) {
-        TMarkupGuard Guard;
+    // The watch alone, and the parse, which runs it first.
+    const auto Watched = [](const std::string& AXml) {
         try {
-            for (const char C : AXml)
-                Guard.Check({ &C, 1 });
+            CheckMarkup(AXml);
         } catch (const EXMLParseError& E) {
             return std::string(E.what());
         }
         return std::string();
     };
     for (const Case& C : Cases) {
+        EXPECT_EQ(Watched(C.Xml), C.Message) << C.Name;
         EXPECT_EQ(ParseMessage(C.Xml), C.Message) << C.Name;
-        EXPECT_EQ(PieceByPiece(C.Xml), C.Message) << C.Name << ", one byte at a time";
     }
 }
 

@@ -112,11 +112,10 @@ TEST(Reader, DecoderAndParserErrorsPassThrough)
         EEncodingError);
 }
 
-// The request is read in pieces straight from the file; what it gives must not depend on
-// where the pieces end.
-TEST(Reader, PiecesOfTheFileReadAsOneText)
+// The whole file is checked before it is parsed: its encoding, then its markup, then the XML,
+// wherever in the file each fault lies.
+TEST(Reader, WholeFileIsCheckedBeforeTheXml)
 {
-    // A long value of two-byte letters crosses many piece boundaries, one of them inside a letter.
     std::string Long;
     for (int I = 0; I < 40000; ++I)
         Long += "\xC3\xA4";
@@ -130,10 +129,19 @@ TEST(Reader, PiecesOfTheFileReadAsOneText)
         std::string Content, Message;
     };
     const std::string Padding(200000, ' ');
+    std::string Attributes;
+    for (int I = 0; I < 101; ++I)
+        Attributes += " a" + std::to_string(I) + "='u'";
     const Case Cases[] = {
-        // The whole file is checked as UTF-8 before XML errors count.
         { "bad byte far behind an XML error", "<m></x>" + Padding + "\xFF",
             "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 200008." },
+        { "bad byte far behind too many attributes",
+            "<m><a" + Attributes + "/>" + Padding + "\xFF</m>",
+            "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 200807." },
+        { "too many attributes far behind an XML error",
+            "<m></x>" + Padding + "<a" + Attributes + "/>",
+            "Die Datei kann nicht verarbeitet werden: Ein Element darin trägt mehr als 100 "
+            "Attribute; XJustiz-Nachrichten haben nur wenige." },
         { "letter cut off at the end", "<m>" + Padding + "\xC3",
             "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 200004." },
         { "byte numbers count the byte-order mark", "\xEF\xBB\xBF<m>\xFF</m>",
@@ -144,7 +152,8 @@ TEST(Reader, PiecesOfTheFileReadAsOneText)
         EXPECT_EQ(ReadError(C.Content), C.Message) << C.Name;
 }
 
-// Attributes are kept in the header only, where the partners' list versions are read.
+// The partners' list versions are read from the header's attributes; the attributes elsewhere
+// change nothing.
 TEST(Reader, AttributesOfTheHeaderAreRead)
 {
     TTempDir Dir;
