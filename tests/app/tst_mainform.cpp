@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -89,6 +91,19 @@ public:
     {
         Log.append(ABusy ? QStringLiteral("busy") : QStringLiteral("idle"));
     }
+
+    // Forgets the calls so far; the scripted answers stay.
+    void Forget()
+    {
+        OpenCalls.clear();
+        SaveCalls.clear();
+        Questions.clear();
+        Messages.clear();
+        Errors.clear();
+        Folders.clear();
+        Urls.clear();
+        Log.clear();
+    }
 };
 
 const QString OverwriteQuestion
@@ -100,6 +115,53 @@ enum class TFont { Size12, Size14, Bold14 };
 
 // How the user comes into the date field before typing.
 enum class TReach { Tab, ClickAtStart, ClickInTheMiddle, ClickAtEnd, SelectAll };
+
+// Where a file stands after the output button: not there, with its old bytes, or newly written.
+enum class TFileAfter { None, Old, New };
+// What the output path label shows afterwards.
+enum class TPathShown { Nothing, Earlier, Chosen };
+// What the user does once the first answer is through.
+enum class TAgain { No, SameInput, NewInput };
+
+// A press of the output button: the window's setup and the user's answers to the dialogs.
+struct TOutputSetup {
+    // The input's file name in the test folder; "" when none is chosen.
+    QByteArray Input = "eingang.xml";
+    // The input is a copy of the sample request; else it is missing.
+    bool InputThere = true;
+    // An answer was written before (frueher.xml), so the output label shows its path.
+    bool Earlier = false;
+    // The save dialog's answer, a name in the folder ziel/; "" cancels the dialog.
+    QByteArray Output = "xjustiz_nachricht.xml";
+    // Old files under the answer's and the PDF's names.
+    bool OldXml = false;
+    bool OldPdf = false;
+    bool PdfWanted = true;
+    bool Reject = false;
+    int Reason = 0;
+    QString Memo = {};
+    // The questions answered Yes: "xml" (replace the answer), "pdf" (replace the PDF),
+    // "success" (open the target folder).
+    QStringList YesTo = {};
+    // The target folder is removed while the success question is open.
+    bool FolderGoneMeanwhile = false;
+    TAgain Again = TAgain::No;
+};
+
+// What the user sees of it.
+struct TOutputSeen {
+    bool SaveAsked = true;
+    // The questions asked, in order, named as in TOutputSetup::YesTo.
+    QStringList Asked = {};
+    // Busy changes, questions and errors in the order they came.
+    QStringList Log = {};
+    // The messages shown; "%1" stands for the input's path.
+    QStringList Errors = {};
+    TFileAfter Xml = TFileAfter::None;
+    TFileAfter Pdf = TFileAfter::None;
+    TPathShown OutputLabel = TPathShown::Chosen;
+    bool FolderOpened = false;
+};
 
 // What a screen reader says for AControl: the text of the label it is labelled by, or else its
 // own accessible name.
@@ -159,13 +221,6 @@ bool WriteRaw(const QByteArray& APath, const QByteArray& ABytes)
     return ::close(File) == 0 && Written;
 }
 
-void WriteAll(const QString& APath, const QByteArray& ABytes)
-{
-    QFile File(APath);
-    QVERIFY(File.open(QIODevice::WriteOnly));
-    QCOMPARE(File.write(ABytes), ABytes.size());
-}
-
 // The names of the files in APath, hidden ones included.
 QStringList FilesIn(const QString& APath)
 {
@@ -195,6 +250,8 @@ QString FocusedControl(const QWidget* AForm)
 Q_DECLARE_METATYPE(TFont)
 Q_DECLARE_METATYPE(TReach)
 Q_DECLARE_METATYPE(TBoxKind)
+Q_DECLARE_METATYPE(TOutputSetup)
+Q_DECLARE_METATYPE(TOutputSeen)
 
 class TMainFormTest : public QObject {
     Q_OBJECT
@@ -380,8 +437,6 @@ private slots:
         QVERIFY(Form->DateEdit1->calendarPopup());
         QVERIFY(Form->CreatePdfCheckBox->isChecked());
         QVERIFY(!Form->DeviatingRecipientCheckBox->isChecked());
-        QVERIFY(Form->FInputFile.isEmpty());
-        QVERIFY(Form->FOutputXmlFile.isEmpty());
         QVERIFY(!Form->SelectInputFileButton->isDefault()
             && !Form->SelectOutputFileButton->isDefault());
         QVERIFY(!Form->SelectInputFileButton->autoDefault()
@@ -591,7 +646,6 @@ private slots:
         QCOMPARE(Dialogs->OpenCalls[0].Title, QStringLiteral("Eingehende xJustiz-Datei auswählen"));
         QCOMPARE(Dialogs->OpenCalls[0].Filters,
             QStringList({ "XML-Dateien (*.xml)", "Alle Dateien (*)" }));
-        QCOMPARE(Form->FInputFile, QStringLiteral("/akten/eingang 1.xml"));
         QCOMPARE(Form->InputPathLabel->text(), QStringLiteral("/akten/eingang 1.xml"));
         QCOMPARE(
             QAccessible::queryAccessibleInterface(Form->InputPathLabel)->text(QAccessible::Name),
@@ -599,19 +653,8 @@ private slots:
 
         Dialogs->OpenAnswer.reset();
         Form->SelectInputFileButton->click();
-        QCOMPARE(Form->FInputFile, QStringLiteral("/akten/eingang 1.xml"));
         QCOMPARE(Form->InputPathLabel->text(), QStringLiteral("/akten/eingang 1.xml"));
         QVERIFY(Dialogs->Errors.isEmpty());
-    }
-
-    void outputBeforeInputIsRefused()
-    {
-        Dialogs->SaveAnswer = QStringLiteral("/tmp/xjustiz_nachricht.xml");
-        Form->SelectOutputFileButton->click();
-        QCOMPARE(Dialogs->Errors,
-            QStringList { "Bitte zuerst die eingehende xJustiz-Datei auswählen." });
-        QVERIFY(Dialogs->SaveCalls.isEmpty());
-        QVERIFY(Form->FOutputXmlFile.isEmpty());
     }
 
     void options_data()
@@ -828,175 +871,280 @@ private slots:
         QCOMPARE(ChangeExtensionToPdf(xml), pdf);
     }
 
-    void saveDialogCancelledChangesNothing()
+    // Every way through the output button: a setup and the user's answers to the dialogs go in;
+    // the dialogs asked, the messages shown, the labels and the files on disk come out.
+    void outputButton_data()
     {
-        ChooseFiles(QStringLiteral("/tmp/eingang.xml"), std::nullopt);
-        Form->SelectOutputFileButton->click();
-        QCOMPARE(Dialogs->SaveCalls.size(), 1);
-        QVERIFY(Form->FOutputXmlFile.isEmpty());
-        QVERIFY(Form->OutputPathLabel->text().isEmpty());
-        QVERIFY(Dialogs->Questions.isEmpty());
-        QVERIFY(Dialogs->Errors.isEmpty());
+        QTest::addColumn<TOutputSetup>("setup");
+        QTest::addColumn<TOutputSeen>("seen");
+        using enum TFileAfter;
+        using enum TPathShown;
+        using enum TAgain;
+        const QStringList Written = { "busy", "idle", "question" };
+        const QStringList Failed = { "busy", "idle", "error" };
+        const QStringList Refused = { "error" };
+        const QString NoInput
+            = QStringLiteral("Bitte zuerst die eingehende xJustiz-Datei auswählen.");
+        const QString NoReason = QStringLiteral("Bitte wählen Sie einen Ablehnungsgrund aus.");
+        const QString Missing = QStringLiteral("XJustiz-Datei nicht gefunden: %1.");
+        const auto Row = [](const char* AName, const TOutputSetup& ASetup,
+                             const TOutputSeen& ASeen) { QTest::newRow(AName) << ASetup << ASeen; };
+
+        // Refused or cancelled before anything is written.
+        Row("output before input is refused", { .Input = "" },
+            { .SaveAsked = false, .Log = Refused, .Errors = { NoInput }, .OutputLabel = Nothing });
+        Row("save dialog cancelled changes nothing", { .Output = "" }, { .OutputLabel = Nothing });
+        Row("old answer, replacing it answered No: the file stays untouched", { .OldXml = true },
+            { .Asked = { "xml" }, .Log = { "question" }, .Xml = Old, .OutputLabel = Nothing });
+        Row("rejection without a reason is refused, the new path stays",
+            { .Output = "antwort.xml", .Reject = true, .Reason = -1, .Memo = "Grund" },
+            { .Log = Refused, .Errors = { NoReason } });
+        Row("rejection without a reason or text, no PDF: refused before any work",
+            { .PdfWanted = false, .Reject = true, .Reason = -1 },
+            { .Log = Refused, .Errors = { NoReason } });
+
+        // Replacing the PDF beside the answer is asked as well; a No leaves the earlier
+        // answer's path in the window.
+        Row("both there, PDF answered No",
+            { .Earlier = true,
+                .Output = "antwort.xml",
+                .OldXml = true,
+                .OldPdf = true,
+                .YesTo = { "xml" } },
+            { .Asked = { "xml", "pdf" },
+                .Log = { "question", "question" },
+                .Xml = Old,
+                .Pdf = Old,
+                .OutputLabel = Earlier });
+        Row("only the PDF there, answered No",
+            { .Earlier = true, .Output = "antwort.xml", .OldPdf = true },
+            { .Asked = { "pdf" }, .Log = { "question" }, .Pdf = Old, .OutputLabel = Earlier });
+        Row("XML answered No: the PDF is not asked",
+            { .Earlier = true,
+                .Output = "antwort.xml",
+                .OldXml = true,
+                .OldPdf = true,
+                .YesTo = { "pdf" } },
+            { .Asked = { "xml" },
+                .Log = { "question" },
+                .Xml = Old,
+                .Pdf = Old,
+                .OutputLabel = Earlier });
+        Row("both answered Yes",
+            { .Earlier = true,
+                .Output = "antwort.xml",
+                .OldXml = true,
+                .OldPdf = true,
+                .YesTo = { "xml", "pdf" } },
+            { .Asked = { "xml", "pdf", "success" },
+                .Log = { "question", "question", "busy", "idle", "question" },
+                .Xml = New,
+                .Pdf = New });
+        Row("PDF not wanted: not asked, the old PDF stays",
+            { .Earlier = true,
+                .Output = "antwort.xml",
+                .OldXml = true,
+                .OldPdf = true,
+                .PdfWanted = false,
+                .YesTo = { "xml", "pdf" } },
+            { .Asked = { "xml", "success" },
+                .Log = { "question", "busy", "idle", "question" },
+                .Xml = New,
+                .Pdf = Old });
+        Row("nothing there: nothing asked", { .Earlier = true, .Output = "antwort.xml" },
+            { .Asked = { "success" }, .Log = Written, .Xml = New, .Pdf = New });
+
+        // The whole road: written under the bytes of the chosen names, then once more from
+        // the same input.
+        Row("whole road with PDF", { .Output = "antwort.xml", .Again = SameInput },
+            { .Asked = { "success" }, .Log = Written, .Xml = New, .Pdf = New });
+        Row("whole road without PDF, an old PDF stays",
+            { .Output = "antwort.xml", .OldPdf = true, .PdfWanted = false, .Again = SameInput },
+            { .Asked = { "success" }, .Log = Written, .Xml = New, .Pdf = Old });
+        Row("whole road, names in UTF-8 with umlauts and blanks",
+            { .Input = "Zustellung f\xC3\xBCr M\xC3\xBCller.xml",
+                .Output = "Empfangsbest\xC3\xA4tigung J\xC3\xB6rg.xml",
+                .Again = SameInput },
+            { .Asked = { "success" }, .Log = Written, .Xml = New, .Pdf = New });
+
+        // The answer is written; the last question offers its folder.
+        Row("success question answered No", { .PdfWanted = false },
+            { .Asked = { "success" }, .Log = Written, .Xml = New });
+        Row("success question answered Yes opens the folder",
+            { .PdfWanted = false, .YesTo = { "success" } },
+            { .Asked = { "success" }, .Log = Written, .Xml = New, .FolderOpened = true });
+        Row("success question answered Yes, folder gone meanwhile",
+            { .PdfWanted = false, .YesTo = { "success" }, .FolderGoneMeanwhile = true },
+            { .Asked = { "success" }, .Log = Written });
+        Row("answer written after an earlier one: busy while it is written",
+            { .Earlier = true, .PdfWanted = false },
+            { .Asked = { "success" }, .Log = Written, .Xml = New });
+
+        // The service fails: its message is shown and the window keeps its values.
+        Row("missing input: the error is shown, the window keeps its values and goes on",
+            { .Input = "fehlt.xml",
+                .InputThere = false,
+                .Reject = true,
+                .Reason = 1,
+                .Memo = "unklar",
+                .Again = NewInput },
+            { .Log = Failed, .Errors = { Missing } });
+        Row("missing input, no PDF: busy while the service fails",
+            { .Input = "fehlt.xml", .InputThere = false, .PdfWanted = false },
+            { .Log = Failed, .Errors = { Missing } });
     }
 
-    void overwriteAnsweredNoLeavesFileUntouched()
+    void outputButton()
     {
+        QFETCH(TOutputSetup, setup);
+        QFETCH(TOutputSeen, seen);
+
+        // The input lies in the test folder, the answer goes to its folder ziel/.
         QTemporaryDir Dir;
-        const QString Output = Dir.filePath(QStringLiteral("xjustiz_nachricht.xml"));
-        WriteAll(Output, "alt");
-        ChooseFiles(SampleFile, Output);
-
-        Form->SelectOutputFileButton->click();
-        QCOMPARE(Dialogs->Questions, QStringList { OverwriteQuestion });
-        QCOMPARE(ReadAll(Output), QByteArray("alt"));
-        QVERIFY(!QFile::exists(Dir.filePath(QStringLiteral("xjustiz_nachricht.pdf"))));
-        QVERIFY(Form->FOutputXmlFile.isEmpty());
-        QVERIFY(Form->OutputPathLabel->text().isEmpty());
-        QVERIFY(Dialogs->Errors.isEmpty());
-    }
-
-    void refusedDecisionKeepsTheNewPath()
-    {
-        QTemporaryDir Dir;
-        const QString Output = Dir.filePath(QStringLiteral("antwort.xml"));
-        ChooseFiles(SampleFile, Output);
-        Reject(-1, QStringLiteral("Grund"));
-
-        Form->SelectOutputFileButton->click();
-        QCOMPARE(Dialogs->Errors, QStringList { "Bitte wählen Sie einen Ablehnungsgrund aus." });
-        QCOMPARE(Form->FOutputXmlFile, Output);
-        QCOMPARE(Form->OutputPathLabel->text(), Output);
-        QVERIFY(QDir(Dir.path()).isEmpty());
-        QVERIFY(Dialogs->Questions.isEmpty());
-    }
-
-    void wholeRoad_data()
-    {
-        QTest::addColumn<bool>("pdf");
-        // The file names' bytes on disk; the input is a copy of the sample under that name.
-        QTest::addColumn<QByteArray>("input");
-        QTest::addColumn<QByteArray>("output");
-        QTest::newRow("with PDF") << true << QByteArray("eingang.xml") << QByteArray("antwort");
-        QTest::newRow("without PDF, an old PDF stays")
-            << false << QByteArray("eingang.xml") << QByteArray("antwort");
-        QTest::newRow("names in UTF-8 with umlauts and blanks")
-            << true << QByteArray("Zustellung f\xC3\xBCr M\xC3\xBCller.xml")
-            << QByteArray("Empfangsbest\xC3\xA4tigung J\xC3\xB6rg");
-    }
-
-    void wholeRoad()
-    {
-        QFETCH(bool, pdf);
-        QFETCH(QByteArray, input);
-        QFETCH(QByteArray, output);
-        QTemporaryDir Dir;
-        const QByteArray Folder = QFile::encodeName(Dir.path()) + "/neu/";
-        QVERIFY(::mkdir(Folder.constData(), 0700) == 0);
-        const QByteArray InputBytes = Folder + input;
-        QVERIFY(WriteRaw(InputBytes, ReadAll(SampleFile)));
-        // What a file dialog gives for these names.
-        const QString Input = QFile::decodeName(InputBytes);
-        const QString Output = QFile::decodeName(Folder + output + ".xml");
-        const QString Pdf = QFile::decodeName(Folder + output + ".pdf");
-        // Replacing an old PDF is asked first; pdfOverwriteQuestion covers that.
-        if (!pdf)
-            WriteAll(Pdf, "alt");
-        ChooseFiles(Input, Output);
-        Form->DateEdit1->setDate(QDate(2024, 3, 15));
-        Form->CreatePdfCheckBox->setChecked(pdf);
-
-        Form->SelectOutputFileButton->click();
-        QCOMPARE(Dialogs->Errors, QStringList());
-        QCOMPARE(Dialogs->SaveCalls.size(), 1);
-        QCOMPARE(Dialogs->SaveCalls[0].Title, QStringLiteral("Rücklaufendes eEB speichern"));
-        QCOMPARE(Dialogs->SaveCalls[0].Filters,
-            QStringList({ "XJustiz-Nachricht (xjustiz_nachricht.xml)", "XML-Dateien (*.xml)" }));
-        QCOMPARE(Dialogs->SaveCalls[0].DefaultName, QStringLiteral("xjustiz_nachricht.xml"));
-        QCOMPARE(Dialogs->Questions, QStringList { SuccessQuestion });
-        QCOMPARE(Form->FOutputXmlFile, Output);
-        QCOMPARE(Form->OutputPathLabel->text(), Output);
-        QCOMPARE(
-            QAccessible::queryAccessibleInterface(Form->OutputPathLabel)->text(QAccessible::Name),
-            QStringLiteral("Ausgewählte Datei: ") + Output);
-
-        // Written beside the input under the bytes of the chosen names.
-        QVERIFY(QFile::exists(QFile::decodeName(Folder + output + ".xml")));
-        const QByteArray Xml = ReadAll(Output);
-        QVERIFY(Xml.startsWith("\xEF\xBB\xBF<?xml"));
-        QVERIFY(Xml.contains("<tns:nachricht.eeb.zuruecklaufend.2200007"));
-        QVERIFY(Xml.contains("2024-03-15"));
-        if (pdf)
-            QVERIFY(ReadAll(Pdf).startsWith("%PDF-1.4"));
-        else
-            QCOMPARE(ReadAll(Pdf), QByteArray("alt"));
-
-        // Again from the same input: the dialog proposes the default name again.
-        Dialogs->SaveAnswer = Dir.filePath(QStringLiteral("zweite.xml"));
-        Form->SelectOutputFileButton->click();
-        QCOMPARE(Dialogs->SaveCalls.size(), 2);
-        QCOMPARE(Dialogs->SaveCalls[1].DefaultName, QStringLiteral("xjustiz_nachricht.xml"));
-        QVERIFY(QFile::exists(Dir.filePath(QStringLiteral("zweite.xml"))));
-        QCOMPARE(Form->FInputFile, Input);
-    }
-
-    void successQuestion_data()
-    {
-        QTest::addColumn<bool>("yes");
-        QTest::addColumn<bool>("removeFolder");
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("No") << false << false << false;
-        QTest::newRow("Yes opens the folder") << true << false << true;
-        QTest::newRow("Yes, folder gone meanwhile") << true << true << false;
-    }
-
-    void successQuestion()
-    {
-        QFETCH(bool, yes);
-        QFETCH(bool, removeFolder);
-        QFETCH(bool, opened);
-        QTemporaryDir Dir;
+        const QByteArray Top = QFile::encodeName(Dir.path()) + "/";
         const QString Folder = Dir.filePath(QStringLiteral("ziel"));
-        ChooseFiles(SampleFile, Folder + QStringLiteral("/xjustiz_nachricht.xml"));
-        Form->CreatePdfCheckBox->setChecked(false);
-        Dialogs->Answer = [&](const QString&) {
-            if (removeFolder)
+        const QString Input
+            = setup.Input.isEmpty() ? QString() : QFile::decodeName(Top + setup.Input);
+        if (setup.InputThere && !setup.Input.isEmpty())
+            QVERIFY(WriteRaw(Top + setup.Input, ReadAll(SampleFile)));
+        // What a file dialog gives for these names.
+        const QString Xml = QFile::decodeName(Top + "ziel/" + setup.Output);
+        const QString Pdf = ChangeExtensionToPdf(Xml);
+        if (setup.OldXml || setup.OldPdf)
+            QVERIFY(QDir().mkpath(Folder));
+        if (setup.OldXml)
+            QVERIFY(WriteRaw(QFile::encodeName(Xml), "alte Antwort"));
+        if (setup.OldPdf)
+            QVERIFY(WriteRaw(QFile::encodeName(Pdf), "altes PDF"));
+
+        // An earlier answer, whose path a step that writes nothing leaves in the window.
+        const QString Earlier = Dir.filePath(QStringLiteral("frueher.xml"));
+        if (setup.Earlier) {
+            ChooseFiles(Input, Earlier);
+            Form->CreatePdfCheckBox->setChecked(false);
+            Form->SelectOutputFileButton->click();
+            QCOMPARE(Dialogs->Errors, QStringList());
+            QCOMPARE(Form->OutputPathLabel->text(), Earlier);
+            Dialogs->Forget();
+        }
+
+        if (!setup.Input.isEmpty())
+            ChooseFiles(Input, std::nullopt);
+        if (!setup.Output.isEmpty())
+            Dialogs->SaveAnswer = Xml;
+        Form->DateEdit1->setDate(QDate(2024, 3, 15));
+        Form->CreatePdfCheckBox->setChecked(setup.PdfWanted);
+        if (setup.Reject)
+            Reject(setup.Reason, setup.Memo);
+        const auto Question = [&](const QString& AWhich) {
+            if (AWhich == QStringLiteral("xml"))
+                return OverwriteQuestion;
+            if (AWhich == QStringLiteral("pdf"))
+                return QStringLiteral(
+                    "Die Datei „%1“ existiert bereits.\n\nSoll sie überschrieben werden?")
+                    .arg(QFileInfo(Pdf).fileName());
+            return SuccessQuestion;
+        };
+        Dialogs->Answer = [&](const QString& AText) {
+            if (AText == SuccessQuestion && setup.FolderGoneMeanwhile)
                 QDir(Folder).removeRecursively();
-            return yes;
+            return std::ranges::any_of(
+                setup.YesTo, [&](const QString& AWhich) { return Question(AWhich) == AText; });
         };
 
         Form->SelectOutputFileButton->click();
-        QCOMPARE(Dialogs->Errors, QStringList());
-        QCOMPARE(Dialogs->Questions, QStringList { SuccessQuestion });
+
+        // The dialogs asked and the messages shown, in their order.
+        QCOMPARE(Dialogs->SaveCalls.size(), seen.SaveAsked ? 1 : 0);
+        if (seen.SaveAsked) {
+            QCOMPARE(Dialogs->SaveCalls[0].Title, QStringLiteral("Rücklaufendes eEB speichern"));
+            QCOMPARE(Dialogs->SaveCalls[0].Filters,
+                QStringList(
+                    { "XJustiz-Nachricht (xjustiz_nachricht.xml)", "XML-Dateien (*.xml)" }));
+            QCOMPARE(Dialogs->SaveCalls[0].DefaultName, QStringLiteral("xjustiz_nachricht.xml"));
+        }
+        QStringList Asked;
+        for (const QString& Which : seen.Asked)
+            Asked << Question(Which);
+        QCOMPARE(Dialogs->Questions, Asked);
+        QStringList Errors;
+        for (QString Error : seen.Errors)
+            Errors << Error.replace(QStringLiteral("%1"), Input);
+        QCOMPARE(Dialogs->Errors, Errors);
+        QCOMPARE(Dialogs->Log, seen.Log);
         QCOMPARE(Dialogs->Folders,
-            opened ? QStringList { Folder + QStringLiteral("/") } : QStringList());
-    }
+            seen.FolderOpened ? QStringList { Folder + QStringLiteral("/") } : QStringList());
 
-    void serviceErrorIsShownAndWindowKeepsItsValues()
-    {
-        QTemporaryDir Dir;
-        const QString Missing = Dir.filePath(QStringLiteral("fehlt.xml"));
-        const QString Output = Dir.filePath(QStringLiteral("xjustiz_nachricht.xml"));
-        ChooseFiles(Missing, Output);
-        Reject(1, QStringLiteral("unklar"));
-        Form->DateEdit1->setDate(QDate(2024, 3, 15));
-
-        Form->SelectOutputFileButton->click();
-        QCOMPARE(Dialogs->Errors,
-            QStringList { QStringLiteral("XJustiz-Datei nicht gefunden: ") + Missing + "." });
-        QVERIFY(Dialogs->Questions.isEmpty());
-        QVERIFY(!QFile::exists(Output));
-        QCOMPARE(Form->FInputFile, Missing);
-        QCOMPARE(Form->InputPathLabel->text(), Missing);
-        QCOMPARE(Form->FOutputXmlFile, Output);
-        QCOMPARE(Form->OutputPathLabel->text(), Output);
-        QVERIFY(Form->RejectRadioButton->isChecked());
-        QCOMPARE(Form->ReasonComboBox->currentIndex(), 1);
-        QCOMPARE(Form->ReasonMemo->toPlainText(), QStringLiteral("unklar"));
+        // The labels, as shown and as a screen reader says them, and the window's values.
+        QCOMPARE(Form->InputPathLabel->text(), Input);
+        const QString Shown = seen.OutputLabel == TPathShown::Nothing ? QString()
+            : seen.OutputLabel == TPathShown::Earlier                 ? Earlier
+                                                                      : Xml;
+        QCOMPARE(Form->OutputPathLabel->text(), Shown);
+        if (!Shown.isEmpty())
+            QCOMPARE(QAccessible::queryAccessibleInterface(Form->OutputPathLabel)
+                         ->text(QAccessible::Name),
+                QStringLiteral("Ausgewählte Datei: ") + Shown);
+        QCOMPARE(Form->RejectRadioButton->isChecked(), setup.Reject);
+        QCOMPARE(Form->ReasonComboBox->currentIndex(), setup.Reject ? setup.Reason : 0);
+        QCOMPARE(Form->ReasonMemo->toPlainText(), setup.Memo);
         QCOMPARE(Form->DateEdit1->date(), QDate(2024, 3, 15));
+        QCOMPARE(Form->CreatePdfCheckBox->isChecked(), setup.PdfWanted);
 
-        // Still usable: the next choice goes through.
-        ChooseFiles(SampleFile, std::nullopt);
-        QCOMPARE(Form->FInputFile, SampleFile);
+        // The files: in the target folder the answer and the PDF as the row says, nothing
+        // else; beside the input nothing new.
+        QStringList Expected;
+        if (seen.Xml != TFileAfter::None)
+            Expected << QFileInfo(Xml).fileName();
+        if (seen.Pdf != TFileAfter::None)
+            Expected << QFileInfo(Pdf).fileName();
+        Expected.sort();
+        QStringList There = FilesIn(Folder);
+        There.sort();
+        QCOMPARE(There, Expected);
+        QStringList Beside;
+        if (setup.InputThere && !setup.Input.isEmpty())
+            Beside << QFileInfo(Input).fileName();
+        if (setup.Earlier)
+            Beside << QFileInfo(Earlier).fileName();
+        Beside.sort();
+        There = FilesIn(Dir.path());
+        There.sort();
+        QCOMPARE(There, Beside);
+        if (seen.Xml == TFileAfter::Old)
+            QCOMPARE(ReadAll(Xml), QByteArray("alte Antwort"));
+        if (seen.Xml == TFileAfter::New) {
+            // Under the very bytes of the chosen name.
+            struct stat St { };
+            QCOMPARE(::stat((Top + "ziel/" + setup.Output).constData(), &St), 0);
+            const QByteArray Answer = ReadAll(Xml);
+            QVERIFY(Answer.startsWith("\xEF\xBB\xBF<?xml"));
+            QVERIFY(Answer.contains("<tns:nachricht.eeb.zuruecklaufend.2200007"));
+            QVERIFY(Answer.contains("2024-03-15"));
+        }
+        if (seen.Pdf == TFileAfter::Old)
+            QCOMPARE(ReadAll(Pdf), QByteArray("altes PDF"));
+        if (seen.Pdf == TFileAfter::New)
+            QVERIFY(ReadAll(Pdf).startsWith("%PDF-1.4"));
+
+        // The window goes on: once more, from the same input or from a newly chosen one; the
+        // save dialog proposes the usual name again.
+        if (setup.Again == TAgain::No)
+            return;
+        const QString Next = setup.Again == TAgain::SameInput ? Input : SampleFile;
+        if (setup.Again == TAgain::NewInput)
+            ChooseFiles(SampleFile, std::nullopt);
+        QCOMPARE(Form->InputPathLabel->text(), Next);
+        const QString Second = Dir.filePath(QStringLiteral("zweite.xml"));
+        Dialogs->SaveAnswer = Second;
+        Dialogs->Forget();
+        Form->SelectOutputFileButton->click();
+        QCOMPARE(Dialogs->Errors, QStringList());
+        QCOMPARE(Dialogs->SaveCalls.size(), 1);
+        QCOMPARE(Dialogs->SaveCalls[0].DefaultName, QStringLiteral("xjustiz_nachricht.xml"));
+        QVERIFY(ReadAll(Second).startsWith("\xEF\xBB\xBF<?xml"));
+        QCOMPARE(Form->OutputPathLabel->text(), Second);
+        QCOMPARE(Form->InputPathLabel->text(), Next);
     }
     void setUpSpeaksGermanAndNamesTheProgram()
     {
@@ -1240,34 +1388,6 @@ private slots:
         QVERIFY(Form->InputPathLabel->toolTip().isEmpty());
     }
 
-    void busyWhileTheAnswerIsCreated_data()
-    {
-        QTest::addColumn<bool>("inputThere");
-        QTest::addColumn<bool>("refused");
-        QTest::addColumn<QStringList>("log");
-        QTest::newRow("answer written")
-            << true << false << QStringList { "busy", "idle", "question" };
-        QTest::newRow("service fails") << false << false << QStringList { "busy", "idle", "error" };
-        QTest::newRow("decision refused before any work")
-            << true << true << QStringList { "error" };
-    }
-
-    void busyWhileTheAnswerIsCreated()
-    {
-        QFETCH(bool, inputThere);
-        QFETCH(bool, refused);
-        QFETCH(QStringList, log);
-        QTemporaryDir Dir;
-        ChooseFiles(inputThere ? SampleFile : Dir.filePath(QStringLiteral("fehlt.xml")),
-            Dir.filePath(QStringLiteral("antwort.xml")));
-        Form->CreatePdfCheckBox->setChecked(false);
-        if (refused)
-            Reject(-1, QString());
-
-        Form->SelectOutputFileButton->click();
-        QCOMPARE(Dialogs->Log, log);
-    }
-
     void realDialogsShowAWaitCursor()
     {
         TQtEEBDialogs Real;
@@ -1351,86 +1471,6 @@ private slots:
             if (Other != Control)
                 QVERIFY2(SpokenName(Other) != name, qPrintable(Other->objectName()));
         }
-    }
-
-    void pdfOverwriteQuestion_data()
-    {
-        QTest::addColumn<bool>("xmlThere");
-        QTest::addColumn<bool>("pdfThere");
-        QTest::addColumn<bool>("pdfWanted");
-        QTest::addColumn<QStringList>("yesTo");
-        QTest::addColumn<QStringList>("asked");
-        QTest::addColumn<bool>("written");
-
-        const QStringList Both = { "xml", "pdf" };
-        QTest::newRow("both there, PDF answered No")
-            << true << true << true << QStringList { "xml" } << Both << false;
-        QTest::newRow("only the PDF there, answered No")
-            << false << true << true << QStringList() << QStringList { "pdf" } << false;
-        QTest::newRow("XML answered No: the PDF is not asked")
-            << true << true << true << QStringList { "pdf" } << QStringList { "xml" } << false;
-        QTest::newRow("both answered Yes") << true << true << true << Both << Both << true;
-        QTest::newRow("PDF not wanted: not asked, the old PDF stays")
-            << true << true << false << Both << QStringList { "xml" } << true;
-        QTest::newRow("nothing there: nothing asked")
-            << false << false << true << QStringList() << QStringList() << true;
-    }
-
-    void pdfOverwriteQuestion()
-    {
-        QFETCH(bool, xmlThere);
-        QFETCH(bool, pdfThere);
-        QFETCH(bool, pdfWanted);
-        QFETCH(QStringList, yesTo);
-        QFETCH(QStringList, asked);
-        QFETCH(bool, written);
-
-        QTemporaryDir Dir;
-        const QString Xml = Dir.filePath(QStringLiteral("antwort.xml"));
-        const QString Pdf = Dir.filePath(QStringLiteral("antwort.pdf"));
-        if (xmlThere)
-            WriteAll(Xml, "alte Antwort");
-        if (pdfThere)
-            WriteAll(Pdf, "altes PDF");
-        const QStringList Before = FilesIn(Dir.path());
-        // The path of an earlier answer, which a cancelled step must leave in place.
-        const QString Earlier = QStringLiteral("/akten/frueher.xml");
-        Form->FOutputXmlFile = Earlier;
-        Form->OutputPathLabel->setText(Earlier);
-        ChooseFiles(SampleFile, Xml);
-        Form->CreatePdfCheckBox->setChecked(pdfWanted);
-        const QString PdfQuestion = QStringLiteral(
-            "Die Datei „antwort.pdf“ existiert bereits.\n\nSoll sie überschrieben werden?");
-        Dialogs->Answer = [&](const QString& AText) {
-            return (AText == OverwriteQuestion && yesTo.contains(QStringLiteral("xml")))
-                || (AText == PdfQuestion && yesTo.contains(QStringLiteral("pdf")));
-        };
-
-        Form->SelectOutputFileButton->click();
-        QStringList Expected;
-        for (const QString& Which : asked)
-            Expected << (Which == QStringLiteral("xml") ? OverwriteQuestion : PdfQuestion);
-        if (written)
-            Expected << SuccessQuestion;
-        QCOMPARE(Dialogs->Questions, Expected);
-        QCOMPARE(Dialogs->Errors, QStringList());
-
-        if (!written) {
-            QCOMPARE(FilesIn(Dir.path()), Before);
-            QCOMPARE(ReadAll(Xml), xmlThere ? QByteArray("alte Antwort") : QByteArray());
-            QCOMPARE(ReadAll(Pdf), QByteArray("altes PDF"));
-            QCOMPARE(Form->FOutputXmlFile, Earlier);
-            QCOMPARE(Form->OutputPathLabel->text(), Earlier);
-            QVERIFY(Dialogs->Log.indexOf(QStringLiteral("busy")) < 0);
-            return;
-        }
-        QVERIFY(ReadAll(Xml).startsWith("\xEF\xBB\xBF<?xml"));
-        if (pdfWanted)
-            QVERIFY(ReadAll(Pdf).startsWith("%PDF-1.4"));
-        else
-            QCOMPARE(ReadAll(Pdf), QByteArray("altes PDF"));
-        QCOMPARE(Form->FOutputXmlFile, Xml);
-        QCOMPARE(Form->OutputPathLabel->text(), Xml);
     }
 };
 
