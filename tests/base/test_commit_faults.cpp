@@ -7,6 +7,7 @@
 #include "support.h"
 
 #include "uEEBFiles.h"
+#include "uEEBService.h"
 #include "uEEBText.h"
 
 #include <gtest/gtest.h>
@@ -127,19 +128,29 @@ mode_t CurrentUmask()
 // Where the PDF is afterwards.
 enum TPdfAfter : std::uint8_t { paOld, paNew, paGone };
 
-TEST(CommitFaults, AFailedRenamePutsBackWhatWasReplaced)
+// An answer with its PDF written over an old answer and an old PDF while one call fails: a
+// failed rename puts back what was replaced; a disk without owners or modes goes on where
+// nothing would change hands. Either way the old files stay or both new ones are there.
+TEST(CommitFaults, EachFaultLeavesTheOldFilesOrBothNewOnes)
 {
     const std::string NoDisk = "(Ein-/Ausgabefehler des Datenträgers)";
+    const mode_t NewFileMode = 0666 & ~CurrentUmask();
     struct Case {
-        const char* Name;
-        TFault Rename {}, Fsync {}, Link {};
+        std::string Name;
+        TFault Rename {}, Fsync {}, Link {}, Fchown {}, Fchmod {};
+        // The old answer's mode when not the one a new file gets, and whether another user
+        // owns it (needs root).
+        mode_t XmlMode = 0;
+        bool ForeignXml = false;
+        // A named temporary file is made with mode 0600 and needs fchmod to get its own.
+        bool UnnamedOnly = false;
         bool OldPdf = true;
         TPdfAfter Pdf = paOld;
         bool NewXml = false;
         // <X>: the answer's path, <P>: the PDF's, <K>: where the old PDF was kept
-        std::string Error;
+        std::string Error = {};
     };
-    const Case Cases[] = {
+    std::vector<Case> Cases = {
         { .Name = "PDF's flush finds the disk full",
             .Fsync = { 1, 1, ENOSPC },
             .Error = "Die Datei kann nicht geschrieben werden: <P> (Kein Speicherplatz mehr auf "
@@ -186,19 +197,61 @@ TEST(CommitFaults, AFailedRenamePutsBackWhatWasReplaced)
             .Error = "Die Datei kann nicht geschrieben werden: <P> " + NoDisk
                 + ". Die bisherige Datei <P> liegt jetzt unter <K>." },
     };
+    // Every call of fchown() or fchmod() fails as on a disk without owners or modes.
+    const std::string OwnerNotKept = " (Der Eigentümer oder die Gruppe der Datei kann nicht "
+                                     "beibehalten werden)";
+    const std::string ModeNotKept = " (Die Zugriffsrechte der Datei können nicht beibehalten "
+                                    "werden)";
+    for (const bool Chown : { true, false }) {
+        for (const auto& [Errno, Name] : { std::pair { ENOSYS, "ENOSYS" },
+                 std::pair { EPERM, "EPERM" }, std::pair { EOPNOTSUPP, "EOPNOTSUPP" } }) {
+            const TFault Fails { 1, 1000, Errno };
+            const std::string Call
+                = std::string(Chown ? "fchown" : "fchmod") + " fails with " + Name;
+            Cases.push_back({ .Name = Call + ", nothing would change",
+                .Fchown = Chown ? Fails : TFault {},
+                .Fchmod = Chown ? TFault {} : Fails,
+                .UnnamedOnly = !Chown,
+                .Pdf = paNew,
+                .NewXml = true });
+            Cases.push_back({ .Name = Call + ", it would change",
+                .Fchown = Chown ? Fails : TFault {},
+                .Fchmod = Chown ? TFault {} : Fails,
+                .XmlMode = Chown ? 0 : mode_t { 0600 },
+                .ForeignXml = Chown,
+                .UnnamedOnly = !Chown,
+                .Error = "Die Datei kann nicht geschrieben werden: <X>"
+                    + (Chown ? OwnerNotKept : ModeNotKept) });
+        }
+    }
     for (const bool Named : { false, true }) {
         for (const Case& C : Cases) {
-            SCOPED_TRACE(std::string(C.Name) + (Named ? ", named temporary files" : ""));
+            const std::string Name = C.Name + (Named ? ", named temporary files" : "");
+            SCOPED_TRACE(Name);
+            if (Named && C.UnnamedOnly)
+                continue;
+            if (C.ForeignXml && ::geteuid() != 0) {
+                std::printf("skipped without root (no file of another owner): %s\n", Name.c_str());
+                continue;
+            }
             const TTempDir Dir;
             const std::string In = Dir.Write("in.xml", RequestXml());
             const std::string Xml = Dir.Write("antwort.xml", "alte Antwort");
             const std::string Pdf = Dir.Path("antwort.pdf");
             if (C.OldPdf)
                 Dir.Write("antwort.pdf", "alte PDF");
+            EXPECT_EQ(::chmod(Xml.c_str(), C.XmlMode != 0 ? C.XmlMode : NewFileMode), 0);
+            if (C.ForeignXml) {
+                EXPECT_EQ(::chown(Xml.c_str(), 4242, 4343), 0);
+            }
+            struct stat Before { };
+            EXPECT_EQ(::stat(Xml.c_str(), &Before), 0);
 
             GRename = C.Rename;
             GFsync = C.Fsync;
             GLink = C.Link;
+            GFchown = C.Fchown;
+            GFchmod = C.Fchmod;
             GNoTmpFile = Named;
             const std::string Error = ErrorOf([&] {
                 TEEBService::CreateResponseFile(In, Xml, Pdf, TEEBCreateOptions::Default());
@@ -237,54 +290,12 @@ TEST(CommitFaults, AFailedRenamePutsBackWhatWasReplaced)
             case paGone: EXPECT_FALSE(After.contains("antwort.pdf")); break;
             }
             EXPECT_EQ(After.size(), C.Pdf == paGone ? 2u : 3u);
-        }
-    }
-}
-
-TEST(CommitFaults, ADiskWithoutOwnersGoesOnWhereNothingWouldChangeHands)
-{
-    const std::string OwnerNotKept = " (Der Eigentümer oder die Gruppe der Datei kann nicht "
-                                     "beibehalten werden)";
-    const std::string ModeNotKept = " (Die Zugriffsrechte der Datei können nicht beibehalten "
-                                    "werden)";
-    const mode_t NewFileMode = 0666 & ~CurrentUmask();
-    for (const bool Chown : { true, false }) {
-        for (const int Errno : { ENOSYS, EPERM, EOPNOTSUPP }) {
-            for (const bool Same : { true, false }) {
-                const std::string Name = std::string(Chown ? "fchown" : "fchmod") + " fails with "
-                    + std::to_string(Errno) + (Same ? ", nothing changes" : ", it would change");
-                SCOPED_TRACE(Name);
-                if (Chown && !Same && ::geteuid() != 0) {
-                    std::printf(
-                        "skipped without root (no file of another owner): %s\n", Name.c_str());
-                    continue;
-                }
-                const TTempDir Dir;
-                const std::string File = Dir.Write("antwort.xml", "alt");
-                // The new file is made with the process's owner and NewFileMode.
-                EXPECT_EQ(::chmod(File.c_str(), Same || Chown ? NewFileMode : 0600), 0);
-                if (Chown && !Same) {
-                    EXPECT_EQ(::chown(File.c_str(), 4242, 4343), 0);
-                }
-                struct stat Before { };
-                EXPECT_EQ(::stat(File.c_str(), &Before), 0);
-
-                (Chown ? GFchown : GFchmod) = { 1, 1000, Errno };
-                const std::string Error = ErrorOf([&] { WriteFileAtomic(File, "neu"); });
-                ClearFaults();
-
-                struct stat Now { };
-                EXPECT_EQ(::stat(File.c_str(), &Now), 0);
-                EXPECT_EQ(Now.st_uid, Before.st_uid);
-                EXPECT_EQ(Now.st_gid, Before.st_gid);
-                EXPECT_EQ(Now.st_mode, Before.st_mode);
-                EXPECT_EQ(ReadAll(File), Same ? "neu" : "alt");
-                EXPECT_EQ(Error,
-                    Same ? ""
-                         : "Die Datei kann nicht geschrieben werden: " + File
-                            + (Chown ? OwnerNotKept : ModeNotKept));
-                EXPECT_EQ(Snapshot(Dir.Path("")).size(), 1u);
-            }
+            // The answer, old or new, has the old one's owner, group and mode.
+            struct stat Now { };
+            EXPECT_EQ(::stat(Xml.c_str(), &Now), 0);
+            EXPECT_EQ(Now.st_uid, Before.st_uid);
+            EXPECT_EQ(Now.st_gid, Before.st_gid);
+            EXPECT_EQ(Now.st_mode, Before.st_mode);
         }
     }
 }

@@ -1,5 +1,4 @@
 #include "support.h"
-#include "uEEBFiles.h"
 #include "uEEBText.h"
 
 #include <gtest/gtest.h>
@@ -85,61 +84,6 @@ TEST(Text, Utf16CountsCodeUnits)
     EXPECT_EQ(Units[3], 0xD83D);
     EXPECT_EQ(Units[4], 0xDE00);
     EXPECT_EQ(Utf16ToUtf8(Units), Text);
-}
-
-TEST(Files, WriteFileAtomicReplacesWholeFile)
-{
-    TTempDir Dir;
-    const std::string File = Dir.Write("answer.xml", std::string(1000, 'x'));
-    WriteFileAtomic(File, "new");
-    EXPECT_EQ(ReadAll(File), "new");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path("")), {}), 1);
-}
-
-TEST(Files, WriteFileAtomicKeepsAccessRightsAndTakesLongNames)
-{
-    TTempDir Dir;
-    const std::string File = Dir.Write("private.xml", "old");
-    std::filesystem::permissions(
-        File, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    WriteFileAtomic(File, "new");
-    EXPECT_EQ(std::filesystem::status(File).permissions() & std::filesystem::perms::all,
-        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-
-    const std::string Long = Dir.Path(std::string(251, 'a') + ".xml"); // 255 bytes, the limit
-    WriteFileAtomic(Long, "data");
-    EXPECT_EQ(ReadAll(Long), "data");
-}
-
-TEST(Files, FailedWriteLeavesTargetAndNoTemporaryFile)
-{
-    TTempDir Dir;
-    std::filesystem::create_directories(Dir.Path("taken/inner"));
-    // A folder stands where the file should go.
-    EXPECT_THROW(WriteFileAtomic(Dir.Path("taken"), "data"), EFileError);
-    EXPECT_TRUE(std::filesystem::is_directory(Dir.Path("taken/inner")));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path("")), {}), 1);
-
-    try {
-        WriteFileAtomic(Dir.Path("missing/answer.xml"), "data");
-        FAIL() << "no error";
-    } catch (const EFileError& E) {
-        EXPECT_NE(std::string(E.what()).find(Dir.Path("missing/answer.xml")), std::string::npos)
-            << E.what();
-    }
-}
-
-TEST(Files, FileExistsWantsARegularFile)
-{
-    TTempDir Dir;
-    const std::string File = Dir.Write("a.xml", "<a/>");
-    std::filesystem::create_symlink(File, Dir.Path("link.xml"));
-    std::filesystem::create_symlink(Dir.Path("gone.xml"), Dir.Path("broken.xml"));
-    EXPECT_TRUE(FileExists(File));
-    EXPECT_TRUE(FileExists(Dir.Path("link.xml")));
-    EXPECT_FALSE(FileExists(Dir.Path("broken.xml")));
-    EXPECT_FALSE(FileExists(Dir.Path("")));
-    EXPECT_FALSE(FileExists(" " + File));
 }
 
 } // namespace

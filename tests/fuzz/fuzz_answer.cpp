@@ -3,6 +3,8 @@
 #include "fuzz_support.h"
 
 #include "support.h"
+#include "uEEBAnswer.h"
+#include "uEEBReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize)
 {

@@ -201,7 +201,7 @@ TEST(CodeList, PublishedListNamesItsCourts)
 {
     // The published list, as the program ships it.
     const std::string File
-        = std::string(ZEMRO_PDF_TEST_RESOURCES) + "/codelisten_typ3/GDS.Gerichte.xml";
+        = std::string(ZEMRO_TEST_RESOURCES) + "/codelisten_typ3/GDS.Gerichte.xml";
     EXPECT_EQ(FindCodeListValue(File, "B1400S"), "Staatsanwaltschaft beim Landgericht Karlsruhe");
     EXPECT_EQ(FindCodeListValue(File, "z7350"),
         "Der Generalbundesanwalt beim Bundesgerichtshof Ref. IV 3 AZ. IV 29 H 2/90");
@@ -290,10 +290,10 @@ TEST(AppResourcePath, FollowsTheRunningProgramNotItsName)
     const std::vector<std::string> Lines = OutputLines("cd " + ShellQuote(Dir.Path(""))
         + " && PATH=" + ShellQuote(Probe.parent_path().string()) + " " + Probe.filename().string()
         + " A1000 X9999");
-    const std::vector<std::string> Expected = { ZEMRO_PDF_TEST_RESOURCES,
-        "Bundesgerichtshof Karlsruhe (A1000)", "Gerichtscode: X9999" };
+    const std::vector<std::string> Expected
+        = { ZEMRO_TEST_RESOURCES, "Bundesgerichtshof Karlsruhe (A1000)", "Gerichtscode: X9999" };
     EXPECT_EQ(Lines, Expected);
-    EXPECT_EQ(GetAppResourcePath(), ZEMRO_PDF_TEST_RESOURCES);
+    EXPECT_EQ(GetAppResourcePath(), ZEMRO_TEST_RESOURCES);
 }
 
 TEST(AppResourcePath, ProgramWithoutResourcesNamesCourtsByCode)

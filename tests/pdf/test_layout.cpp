@@ -42,16 +42,14 @@ const std::string Box1 = "45.00 575.00 505.00 190.00 re S";
 const std::string Box2 = "45.00 430.00 505.00 130.00 re S";
 const std::string Box3 = "45.00 165.00 505.00 250.00 re S";
 
-TEEBRequestData BaseData()
+// The shared request, between partners whose lines show a kind's label and parentheses
+// escaped; each case gives its own documents.
+TEEBRequestData PageData()
 {
-    TEEBRequestData Data;
-    Data.OriginalOwnMessageID = "5558aeab-4b75-44db-80e5-7219da4751a2";
-    Data.AktenzeichenAbsenderHin = "3 C 123/26";
-    Data.AktenzeichenEmpfaengerHin = "MU-2026-0815";
+    TEEBRequestData Data = SampleRequest();
     Data.AbsenderHin = { epSonstige, "Kanzlei Meier (Berlin)", "" };
     Data.EmpfaengerHin = { epFinanzbehoerde, "2801", "1.0" };
-    Data.Kurzrubrum = "Meier ./. Schulze";
-    Data.ErstellungszeitpunktHin = "2026-12-01T09:30:00+01:00";
+    Data.ReportItems.clear();
     return Data;
 }
 
@@ -82,7 +80,7 @@ std::vector<std::string> ItemLines(int AFirstY, int ACount)
     return Result;
 }
 
-// Box 1 for BaseData(); AKurzrubrum and ACreated say which optional lines it holds.
+// Box 1 for PageData(); AKurzrubrum and ACreated say which optional lines it holds.
 std::vector<std::string> MessageSection(bool AKurzrubrum = true, bool ACreated = true)
 {
     std::vector<std::string> Result = {
@@ -245,7 +243,7 @@ class AcknowledgementLayout : public testing::TestWithParam<TLayoutCase> { };
 TEST_P(AcknowledgementLayout, DrawsExactlyTheseLines)
 {
     const TLayoutCase& Case = GetParam();
-    TEEBRequestData Data = BaseData();
+    TEEBRequestData Data = PageData();
     TEEBCreateOptions Options = BaseOptions();
     Case.Change(Data, Options);
     const TTempDir Dir;
@@ -262,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Page, AcknowledgementLayout, testing::ValuesIn(LayoutCa
 
 TEST(AcknowledgementLayout, CourtsAreNamedFromTheInstalledList)
 {
-    TEEBRequestData Data = BaseData();
+    TEEBRequestData Data = PageData();
     Data.AbsenderHin = { epGericht, "b1400s", "3.6" };
     Data.EmpfaengerHin = { epGericht, "X9999", "3.6" };
     const TTempDir Dir;
@@ -279,10 +277,23 @@ TEST(AcknowledgementLayout, FooterUsesTheGivenTimeSeparator)
 {
     const TTempDir Dir;
     WriteAcknowledgementPdf(
-        BaseData(), BaseOptions(), Dir.Path("a.pdf"), { At(2027, 1, 9, 8, 3), "." });
+        PageData(), BaseOptions(), Dir.Path("a.pdf"), { At(2027, 1, 9, 8, 3), "." });
     const std::vector<std::string> Lines = ContentLines(ReadAll(Dir.Path("a.pdf")));
     EXPECT_EQ(Lines.back(), "BT /F1 10 Tf 50.00 105.00 Td (Erstellt am: 09.01.2027 08.03) Tj ET");
     ExpectReadablePdf(Dir.Path("a.pdf"), Lines);
+}
+
+// The answer's PDF is made in memory and written with the answer; the page is the same.
+TEST(AcknowledgementLayout, BytesInMemoryAreThoseBuildPdfWrites)
+{
+    const TTempDir Dir;
+    TEEBRequestData Data = PageData();
+    Data.AbsenderHin = { epGericht, "B1400S", "3.6" };
+    Data.EmpfaengerHin = { epGericht, "Z7350", "3.6" };
+    Data.ReportItems = Items(2);
+    const TPdfFooterTime Footer { TDateTime(std::chrono::milliseconds(1'700'000'000'000)), "." };
+    WriteAcknowledgementPdf(Data, BaseOptions(), Dir.Path("a.pdf"), Footer);
+    EXPECT_EQ(AcknowledgementPdfBytes(Data, BaseOptions(), Footer), ReadAll(Dir.Path("a.pdf")));
 }
 
 TEST(AcknowledgementLayout, BlankPathIsRefusedBeforeAnythingIsWritten)
@@ -290,7 +301,7 @@ TEST(AcknowledgementLayout, BlankPathIsRefusedBeforeAnythingIsWritten)
     const TTempDir Dir;
     for (const std::string Path : { "", " \t\n" }) {
         try {
-            TEEBPdfBuilder::BuildPdf(BaseData(), BaseOptions(), Path);
+            TEEBPdfBuilder::BuildPdf(PageData(), BaseOptions(), Path);
             ADD_FAILURE() << "no error";
         } catch (const EEEBServiceError&) {
             ADD_FAILURE() << "the general error type is expected";
@@ -304,7 +315,7 @@ TEST(AcknowledgementLayout, PathIsUsedWithItsBlanks)
 {
     const TTempDir Dir;
     const std::string Target = Dir.Path(" mit Leerzeichen.pdf ");
-    TEEBPdfBuilder::BuildPdf(BaseData(), BaseOptions(), Target);
+    TEEBPdfBuilder::BuildPdf(PageData(), BaseOptions(), Target);
     EXPECT_TRUE(std::filesystem::is_regular_file(Target));
     EXPECT_FALSE(std::filesystem::exists(Dir.Path("mit Leerzeichen.pdf")));
     ExpectReadablePdf(Target);
@@ -375,7 +386,7 @@ TEST(AcknowledgementLayout, FooterShowsTheCurrentTimeInTheUsersLocale)
             }
         }
         const std::time_t Before = std::time(nullptr);
-        TEEBPdfBuilder::BuildPdf(BaseData(), BaseOptions(), Dir.Path("now.pdf"));
+        TEEBPdfBuilder::BuildPdf(PageData(), BaseOptions(), Dir.Path("now.pdf"));
         const std::time_t After = std::time(nullptr);
         const std::string Shown = FooterOf(Dir.Path("now.pdf"));
         EXPECT_TRUE(

@@ -16,7 +16,7 @@
 namespace {
 
 const std::string InstalledList
-    = std::string(ZEMRO_PDF_TEST_RESOURCES) + "/codelisten_typ3/GDS.Gerichte.xml";
+    = std::string(ZEMRO_TEST_RESOURCES) + "/codelisten_typ3/GDS.Gerichte.xml";
 
 std::vector<std::filesystem::path> SampleFiles()
 {

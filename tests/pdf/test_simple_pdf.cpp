@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -216,47 +214,6 @@ TEST(SimplePdf, UnwritablePathRaisesFileError)
         }
     }
     EXPECT_TRUE(std::filesystem::is_directory(Dir.Path("mappe.pdf")));
-}
-
-// Stands in for a full disk: writes beyond ALimit bytes fail for the object's lifetime.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t ALimit)
-    {
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        rlimit Limit = FOld;
-        Limit.rlim_cur = ALimit;
-        setrlimit(RLIMIT_FSIZE, &Limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit FOld {};
-    void (*FOldHandler)(int) = nullptr;
-};
-
-TEST(SimplePdf, FailedWriteKeepsTheExistingFileAndLeavesNothingBehind)
-{
-    const TTempDir Dir;
-    const std::string Target = Dir.Write("out.pdf", "bisherige PDF");
-    TSimplePdf Pdf;
-    double Y = 735;
-    Pdf.AddLine(Y, 60, std::string(2000, 'x'), 10);
-    {
-        const TFileSizeLimit Limit(100);
-        EXPECT_THROW(Pdf.SaveToFile(Target), EFileError);
-    }
-    EXPECT_EQ(ReadAll(Target), "bisherige PDF");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path("")),
-                  std::filesystem::directory_iterator()),
-        1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support.h"
 
 #include "uEEBClock.h"
+#include "uEEBService.h"
 #include "uEEBText.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The DIN 91379 character repertoires of the schema, and free partner text on one line.
 #include "support.h"
+#include "uEEBAnswer.h"
 #include "uEEBDatatypes.h"
 
 #include <gtest/gtest.h>

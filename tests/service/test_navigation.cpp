@@ -1,14 +1,9 @@
 #include "support.h"
+#include "uEEBReader.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TParsed {
-    std::unique_ptr<TXmlDocument> Doc;
-    TXmlNode Root = nullptr;
-    explicit TParsed(const std::string& AXml) { Root = ParseRoot(AXml, Doc); }
-};
 
 TEST(Navigation, LocalNameDropsPrefixAndOneDirectionWord)
 {
@@ -175,54 +170,6 @@ TEST(Navigation, EEBRequestFlag)
         EXPECT_STREQ(E.what(),
             "Das Element \u201Et:ruecksendungEEB.erforderlich\u201C enthält weitere Elemente "
             "statt eines Textes.");
-    }
-}
-
-TEST(XmlLayer, ParsingIsSafeAndUtf8)
-{
-    // The declared encoding is ignored: the text is UTF-8 already.
-    EXPECT_EQ(
-        TextOfNode(TParsed("<?xml version='1.0' encoding='ISO-8859-1'?><v>\xC3\xA4</v>").Root),
-        "\xC3\xA4");
-    // Line ends inside text and CDATA arrive as one line feed.
-    EXPECT_EQ(TextOfNode(TParsed("<v>a\r\nb\rc</v>").Root), "a\nb\nc");
-
-    // An external entity is never fetched.
-    TTempDir Dir;
-    const std::string Secret = Dir.Write("secret.txt", "SECRET");
-    const std::string Xml = "<!DOCTYPE v [<!ENTITY e SYSTEM 'file://" + Secret + "'>]><v>&e;</v>";
-    try {
-        const TParsed P(Xml);
-        std::string Text;
-        try {
-            Text = TextOfNode(P.Root);
-        } catch (const EXMLDocError&) {
-        }
-        EXPECT_EQ(Text.find("SECRET"), std::string::npos);
-    } catch (const EXMLParseError&) {
-    }
-}
-
-TEST(XmlLayer, MalformedAndDeepDocumentsFailCleanly)
-{
-    try {
-        TParsed("<a>\n<b></a>");
-        FAIL() << "no error";
-    } catch (const EXMLParseError& E) {
-        EXPECT_NE(std::string(E.what()).find("Zeile 2"), std::string::npos) << E.what();
-    }
-    std::string Open, Close;
-    for (int I = 0; I < 10000; ++I) {
-        Open += "<d>";
-        Close += "</d>";
-    }
-    try {
-        TParsed(Open + "x" + Close);
-        FAIL() << "no error";
-    } catch (const EXMLParseError& E) {
-        EXPECT_TRUE(std::string(E.what()).starts_with(
-            "Die Datei ist kein wohlgeformtes XML: Die Elemente sind zu tief verschachtelt ("))
-            << E.what();
     }
 }
 

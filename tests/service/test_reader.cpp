@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "uEEBReader.h"
+#include "uEEBService.h"
 #include "uEEBText.h"
 
 #include <gtest/gtest.h>
@@ -433,11 +435,10 @@ TEST(Reader, OneWalkFindsWhatEachElementsOwnSearchesFind)
     for (int Round = 0; Round < 300; ++Round) {
         const std::string Xml
             = "<m>" + RandomReportTree(Random, 0) + RandomReportTree(Random, 0) + "</m>";
-        std::unique_ptr<TXmlDocument> Doc;
-        const TXmlNode Root = ParseRoot(Xml, Doc);
+        const TParsed Parsed(Xml);
         std::vector<TEEBReportItem> Items;
-        CollectReportItems(Root, Items);
-        ASSERT_EQ(Items, ItemsBySearches(Root)) << Xml;
+        CollectReportItems(Parsed.Root, Items);
+        ASSERT_EQ(Items, ItemsBySearches(Parsed.Root)) << Xml;
     }
 }
 

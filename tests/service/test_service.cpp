@@ -1,16 +1,16 @@
 #include "support.h"
 
+#include "uEEBReader.h"
+#include "uEEBService.h"
 #include "uEEBText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEEBCreateOptions XmlOnly(bool AAccepted = true, const std::string& ACode = "1")
+TEEBCreateOptions XmlOnly()
 {
     TEEBCreateOptions Options = TEEBCreateOptions::Default();
-    Options.Accepted = AAccepted;
-    Options.RejectionCode = ACode;
     Options.CreatePdf = false;
     return Options;
 }
@@ -57,44 +57,6 @@ TEST(Service, OutputPathsAreCheckedBeforeTheInput)
             C.Message)
             << C.Name;
     EXPECT_FALSE(std::filesystem::exists(Dir.Path("a.xml")));
-}
-
-TEST(Service, RefusalsLeaveAnExistingAnswerUntouched)
-{
-    TTempDir Dir;
-    const std::string Out = Dir.Write("xjustiz_nachricht.xml", "old answer");
-    TEEBCreateOptions Tomorrow = XmlOnly();
-    Tomorrow.ReceiptDate += std::chrono::days(1);
-    struct Case {
-        const char* Name;
-        std::string Input;
-        TEEBCreateOptions Options;
-    };
-    const Case Cases[] = {
-        { "input refused", Dir.Write("kein.xml", "<m><nachrichtenkopf/></m>"), XmlOnly() },
-        { "input not well-formed", Dir.Write("bad.xml", "<m>"), XmlOnly() },
-        { "rejection refused", Dir.Write("ok.xml", RequestXml()), XmlOnly(false, "7") },
-        { "receipt date tomorrow", Dir.Write("ok.xml", RequestXml()), Tomorrow },
-    };
-    for (const Case& C : Cases) {
-        EXPECT_ANY_THROW(TEEBService::CreateResponseFile(C.Input, Out, "", C.Options)) << C.Name;
-        EXPECT_EQ(ReadAll(Out), "old answer") << C.Name;
-    }
-    // A refused input is reported before a refused rejection.
-    EXPECT_EQ(ErrorOf([&] {
-        TEEBService::CreateResponseFile(Cases[0].Input, Out, "", XmlOnly(false, "7"));
-    }),
-        "Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.");
-}
-
-TEST(Service, FailedWriteReportsTheFileErrorAndLeavesNoTrace)
-{
-    TTempDir Dir;
-    const std::string In = Dir.Write("in.xml", RequestXml());
-    std::filesystem::create_directories(Dir.Path("answer.xml/inner"));
-    EXPECT_THROW(
-        TEEBService::CreateResponseFile(In, Dir.Path("answer.xml"), "", XmlOnly()), EFileError);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path("")), {}), 2);
 }
 
 TEST(Service, TwoAnswersCarryDifferentIds)

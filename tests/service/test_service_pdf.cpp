@@ -1,9 +1,6 @@
 // One whole answer with the PDF beside the XML.
 #include "pdf_support.h"
 
-#include "uEEBPdfBuilder.h"
-#include "uEEBPdfLayout.h"
-#include "uEEBReader.h"
 #include "uEEBService.h"
 
 #include <gtest/gtest.h>
@@ -49,34 +46,6 @@ TEST(AnswerWithPdf, NoPdfWhenNotWanted)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path("")),
                   std::filesystem::directory_iterator()),
         1);
-}
-
-TEST(AnswerWithPdf, FailingPdfStepLeavesTheOldAnswer)
-{
-    const TTempDir Dir;
-    Dir.Write("datei", "keine Mappe");
-    const std::string Xml = Dir.Write("xjustiz_nachricht.xml", "alte Antwort");
-    const std::string Pdf = Dir.Path("datei/xjustiz_nachricht.pdf");
-    try {
-        TEEBService::CreateResponseFile(Request, Xml, Pdf, TEEBCreateOptions::Default());
-        ADD_FAILURE() << "no error";
-    } catch (const EFileError& E) {
-        EXPECT_NE(std::string(E.what()).find(Pdf), std::string::npos) << E.what();
-    }
-    EXPECT_EQ(ReadAll(Xml), "alte Antwort");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path("")),
-                  std::filesystem::directory_iterator()),
-        2);
-}
-
-TEST(AnswerWithPdf, BytesInMemoryAreThoseBuildPdfWrites)
-{
-    const TTempDir Dir;
-    const TEEBRequestData Data = LoadRequestDataFromFile(Request);
-    const TEEBCreateOptions Options = TEEBCreateOptions::Default();
-    const TPdfFooterTime Footer { TDateTime(std::chrono::milliseconds(1'700'000'000'000)), "." };
-    WriteAcknowledgementPdf(Data, Options, Dir.Path("a.pdf"), Footer);
-    EXPECT_EQ(AcknowledgementPdfBytes(Data, Options, Footer), ReadAll(Dir.Path("a.pdf")));
 }
 
 } // namespace

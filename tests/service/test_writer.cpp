@@ -1,4 +1,6 @@
 #include "support.h"
+#include "uEEBAnswer.h"
+#include "uEEBReader.h"
 #include "uEEBText.h"
 #include "uEEBVersion.h"
 
@@ -315,10 +317,9 @@ TEST(Writer, CarriageReturnsSurviveTheCourtsParser)
     Data.AktenzeichenAbsenderHin = "3 C\r123/26";
     const std::string Xml = BuildResponseXml362(Data, Decision(false, "1", "Zeile 1\r\nZeile 2"));
     EXPECT_EQ(Xml.find('\r'), std::string::npos);
-    std::unique_ptr<TXmlDocument> Doc;
-    const TXmlNode Root = ParseRoot(Xml, Doc);
-    EXPECT_EQ(ChildTextByLocalName(Root, "aktenzeichen.freitext"), "3 C\r123/26");
-    EXPECT_EQ(ChildTextByLocalName(Root, "stoerungsGrund"), "Zeile 1\r\nZeile 2");
+    const TParsed Parsed(Xml);
+    EXPECT_EQ(ChildTextByLocalName(Parsed.Root, "aktenzeichen.freitext"), "3 C\r123/26");
+    EXPECT_EQ(ChildTextByLocalName(Parsed.Root, "stoerungsGrund"), "Zeile 1\r\nZeile 2");
     ExpectSchemaValid(Xml, "CR kept");
 }
 

@@ -1,7 +1,7 @@
 // Helpers for the PDF tests: reading back what a PDF shows.
 #pragma once
 
-#include "test_support.h"
+#include "support.h"
 
 #include <string>
 #include <vector>

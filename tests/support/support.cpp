@@ -2,14 +2,51 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
 #include <grp.h>
+#include <random>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
-TXmlNode ParseRoot(const std::string& AXml, std::unique_ptr<TXmlDocument>& ADoc)
+TTempDir::TTempDir()
 {
-    ADoc = std::make_unique<TXmlDocument>(ParseXmlText(AXml));
-    return ADoc->DocumentElement();
+    std::random_device Random;
+    FDir = std::filesystem::temp_directory_path() / ("zemro-test-" + std::to_string(Random()));
+    std::filesystem::create_directories(FDir);
+}
+
+TTempDir::~TTempDir()
+{
+    std::error_code Ignored;
+    std::filesystem::remove_all(FDir, Ignored);
+}
+
+std::string TTempDir::Write(const std::string& AName, const std::string& AContent) const
+{
+    const std::string FileName = Path(AName);
+    std::filesystem::create_directories(std::filesystem::path(FileName).parent_path());
+    std::ofstream(FileName, std::ios::binary) << AContent;
+    return FileName;
+}
+
+std::string ReadAll(const std::string& AFileName)
+{
+    std::ifstream In(AFileName, std::ios::binary);
+    std::ostringstream Out;
+    Out << In.rdbuf();
+    return Out.str();
+}
+
+std::string XJustizPath(const std::string& ARelative)
+{
+    return (std::filesystem::path(ZEMRO_XJUSTIZ_DIR) / ARelative).string();
+}
+
+TParsed::TParsed(const std::string& AXml)
+    : Doc(std::make_unique<TXmlDocument>(ParseXmlText(AXml)))
+    , Root(Doc->DocumentElement())
+{
 }
 
 std::string RequestXml(const std::string& AHeaderExtra, const std::string& ABodyExtra)

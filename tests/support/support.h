@@ -1,32 +1,36 @@
-// Helpers for the service tests: fixtures, parsing and schema validation.
+// Helpers shared by the core's test programs and the fuzz targets: temporary folders and what
+// they hold, the request fixtures, errors as text, and schema validation of answers.
 #pragma once
 
-#include "uEEBAnswer.h"
-#include "uEEBReader.h"
-#include "uEEBService.h"
+#include "uEEBTypes.h"
 #include "uEEBXml.h"
 
-#include "test_support.h"
-
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
-// Root element of a document parsed from AXml (kept alive by ADoc).
-TXmlNode ParseRoot(const std::string& AXml, std::unique_ptr<TXmlDocument>& ADoc);
+// A fresh folder, removed with everything in it when the object goes.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    std::string Path(const std::string& AName) const { return (FDir / AName).string(); }
+    // Writes AContent to AName inside the folder (folders created) and returns its path.
+    std::string Write(const std::string& AName, const std::string& AContent) const;
 
-// Request fixture: a minimal 3.2-style message asking for an eEB, from a court (A1001S, list
-// version 3.6) to a law firm ("Kanzlei Muster"); AHeaderExtra is inserted into the header
-// before the partners, so partners there come first, and ABodyExtra after the header.
-std::string RequestXml(const std::string& AHeaderExtra = "", const std::string& ABodyExtra = "");
+private:
+    std::filesystem::path FDir;
+};
 
-// Validates AXml against the official returning-eEB schema; "" when valid, else the
-// validator's messages (or why the schema could not be loaded).
-std::string SchemaErrors(const std::string& AXml);
+std::string ReadAll(const std::string& AFileName);
 
-// A request record as the reader would return it, with both partners courts.
-TEEBRequestData SampleRequest();
+// Path inside the public XJustiz data kept with the tests.
+std::string XJustizPath(const std::string& ARelative);
 
 // What a folder holds, entry by entry (paths relative to it): "dir", "link:<target>",
 // "file:<bytes>" (a file over 1 MB: "large:<size>") or "other" for a FIFO or device.
@@ -38,3 +42,25 @@ std::string ErrorOf(const std::function<void()>& ACall);
 // As ErrorOf, but as root the call runs in a child process as the unprivileged user
 // AUid/AGid, as a user without root's rights would run it.
 std::string ErrorOfAsUser(const std::function<void()>& ACall, uid_t AUid, gid_t AGid);
+
+// A document parsed from AXml as the program parses, and its root element.
+struct TParsed {
+    explicit TParsed(const std::string& AXml);
+    std::unique_ptr<TXmlDocument> Doc;
+    TXmlNode Root = nullptr;
+};
+
+// The request as a file: a minimal message in the header form up to XJustiz 3.5 asking for an
+// eEB, from a court (A1001S, list version 3.6) to a law firm ("Kanzlei Muster");
+// AHeaderExtra is inserted into the header before the partners, so partners there come
+// first, and ABodyExtra after the header. tests/data/request_3_6_2.xml is one in the current
+// header form.
+std::string RequestXml(const std::string& AHeaderExtra = "", const std::string& ABodyExtra = "");
+
+// The request as the reader returns it, from a court (B1400S) to a law firm whose name needs
+// escaping ("Kanzlei Muster & Partner"), with one document.
+TEEBRequestData SampleRequest();
+
+// Validates AXml against the official returning-eEB schema; "" when valid, else the
+// validator's messages (or why the schema could not be loaded).
+std::string SchemaErrors(const std::string& AXml);
