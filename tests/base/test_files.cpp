@@ -24,18 +24,6 @@ namespace fs = std::filesystem;
 
 void MakeFifo(const std::string& APath) { ASSERT_EQ(::mkfifo(APath.c_str(), 0644), 0); }
 
-void SetMode(const std::string& APath, mode_t AMode)
-{
-    ASSERT_EQ(::chmod(APath.c_str(), AMode), 0) << APath;
-}
-
-struct stat StatOf(const std::string& APath)
-{
-    struct stat St { };
-    EXPECT_EQ(::stat(APath.c_str(), &St), 0) << APath;
-    return St;
-}
-
 TEST(Files, WriteFileAtomicReplacesWholeFile)
 {
     TTempDir Dir;

@@ -63,18 +63,6 @@ void SetOwner(const std::string& APath, uid_t AUid, gid_t AGid)
     ASSERT_EQ(::chown(APath.c_str(), AUid, AGid), 0) << APath;
 }
 
-void SetMode(const std::string& APath, mode_t AMode)
-{
-    ASSERT_EQ(::chmod(APath.c_str(), AMode), 0) << APath;
-}
-
-struct stat StatOf(const std::string& APath)
-{
-    struct stat St { };
-    EXPECT_EQ(::stat(APath.c_str(), &St), 0) << APath;
-    return St;
-}
-
 mode_t CurrentUmask()
 {
     const mode_t Mask = ::umask(0);

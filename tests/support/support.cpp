@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <fstream>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +155,18 @@ std::map<std::string, std::string> Snapshot(const std::string& AFolder)
             Entries[Name] = "file:" + ReadAll(Entry.path().string());
     }
     return Entries;
+}
+
+void SetMode(const std::string& APath, mode_t AMode)
+{
+    ASSERT_EQ(::chmod(APath.c_str(), AMode), 0) << APath;
+}
+
+struct stat StatOf(const std::string& APath)
+{
+    struct stat St { };
+    EXPECT_EQ(::stat(APath.c_str(), &St), 0) << APath;
+    return St;
 }
 
 std::string ErrorOf(const std::function<void()>& ACall)

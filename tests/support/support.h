@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // A fresh folder, removed with everything in it when the object goes.
@@ -35,6 +36,10 @@ std::string XJustizPath(const std::string& ARelative);
 // What a folder holds, entry by entry (paths relative to it): "dir", "link:<target>",
 // "file:<bytes>" (a file over 1 MB: "large:<size>") or "other" for a FIFO or device.
 std::map<std::string, std::string> Snapshot(const std::string& AFolder);
+
+// chmod and stat; a failure fails the running test.
+void SetMode(const std::string& APath, mode_t AMode);
+struct stat StatOf(const std::string& APath);
 
 // The message of what ACall throws, "" when it returns.
 std::string ErrorOf(const std::function<void()>& ACall);
