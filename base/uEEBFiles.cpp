@@ -139,10 +139,21 @@ constexpr const char* ModeNotKept = "Die Zugriffsrechte der Datei können nicht 
 // What the file system's own flags still allow for a file or folder.
 enum TLock : std::uint8_t { lkNone, lkAppendOnly, lkImmutable };
 
-// The append-only and immutable flags of the file or folder open as AFd (-1: not open), whose
-// stat is ASt; lkNone where they cannot be read.
-TLock LockOf([[maybe_unused]] int AFd, [[maybe_unused]] const struct stat& ASt)
+// The append-only and immutable flags of the file or folder at APath, open as AFd (-1: not
+// open), whose stat is ASt; lkNone where they cannot be read.
+TLock LockOf([[maybe_unused]] const std::string& APath, [[maybe_unused]] int AFd,
+    [[maybe_unused]] const struct stat& ASt)
 {
+#if defined(__linux__) && defined(STATX_ATTR_APPEND)
+    // statx needs no open file: a file the user may write but not read is found out too.
+    struct statx Sx { };
+    constexpr auto Locks = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    if (::statx(AT_FDCWD, APath.c_str(), 0, 0, &Sx) == 0 && (Sx.stx_attributes_mask & Locks) != 0) {
+        if ((Sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0)
+            return lkImmutable;
+        return (Sx.stx_attributes & STATX_ATTR_APPEND) != 0 ? lkAppendOnly : lkNone;
+    }
+#endif
 #if defined(__linux__) && defined(FS_IOC_GETFLAGS)
     int Flags = 0; // the call fills an int, whatever the declaration says
     if (AFd < 0 || ::ioctl(AFd, FS_IOC_GETFLAGS, &Flags) != 0)
@@ -270,7 +281,7 @@ public:
             ::open(OpenableFolder(FFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const bool HaveFolder = ::stat(OpenableFolder(FFolder).c_str(), &FolderSt) == 0;
         // A locked folder takes no renames; an append-only one would keep the temporary file.
-        if (HaveFolder && LockOf(Folder.Get(), FolderSt) != lkNone)
+        if (HaveFolder && LockOf(OpenableFolder(FFolder), Folder.Get(), FolderSt) != lkNone)
             FailBecause(FolderLocked);
         struct stat St { };
         if (::lstat(FTarget.c_str(), &St) != 0) {
@@ -285,7 +296,7 @@ public:
         // Held open, the old file is freed only when the commit closes it, not in the rename
         // over it: that keeps the moments short in which a crash leaves a name behind.
         FOldFd = TFd(::open(FTarget.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        switch (LockOf(FOldFd.Get(), St)) {
+        switch (LockOf(FTarget, FOldFd.Get(), St)) {
         case lkNone: break;
         case lkAppendOnly: FailBecause(FileAppendOnly);
         case lkImmutable: FailBecause(FileLocked);
@@ -499,12 +510,15 @@ private:
                 return;
             Fail(errno);
         }
+        constexpr const char* AccessAcl = "system.posix_acl_access";
+        [[maybe_unused]] bool HadAcl = false;
         for (std::size_t At = 0; At < Names.size();) {
             const std::string Name = Names.c_str() + At;
             At += Name.size() + 1;
             if (Name.empty())
                 continue;
-            const bool Needed = Name == "system.posix_acl_access" || Name.starts_with("user.");
+            HadAcl = HadAcl || Name == AccessAcl;
+            const bool Needed = Name == AccessAcl || Name.starts_with("user.");
             std::string Value;
             if (!ReadSized(
                     [&](char* ABuffer, std::size_t ASize) {
@@ -518,6 +532,14 @@ private:
             if (SetAttribute(FFd.Get(), Name.c_str(), Value) != 0 && (Needed || !NotAllowed(errno)))
                 Fail(errno);
         }
+#ifdef __linux__
+        // The temporary file took the folder's default access control list; a file that had
+        // none keeps having none, so no one gains access to it.
+        // Its mode, set before, stays: the list's mask was the group bits.
+        if (!HadAcl && ::fgetxattr(FFd.Get(), AccessAcl, nullptr, 0) >= 0
+            && ::fremovexattr(FFd.Get(), AccessAcl) != 0)
+            Fail(errno);
+#endif
 #endif
     }
 

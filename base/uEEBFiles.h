@@ -76,8 +76,11 @@ private:
 // set-ID bits), owner, group and extended attributes (access control list included). Only when
 // all are complete are they renamed over their targets, in the given order, the old files kept
 // under a second name until the last rename is done; a failed rename puts back what was
-// already replaced. A failure leaves every existing file as it was and nothing behind; so does
-// a process killed before the renames. A symbolic link is written through to the file it
+// already replaced. A failure leaves every existing file as it was and nothing behind (but
+// when a replaced file cannot be put back either: EPartlyCommitted). A process killed before
+// the renames leaves every existing file as it was; a temporary file with a name (one made
+// where the system has no unnamed ones, or named just before the renames) may then stay
+// beside it as ".zemro-*.tmp". A symbolic link is written through to the file it
 // finally points to. Refused before anything is made: an existing target that is no regular
 // file, that the user may not write, that is append-only or locked, that another user owns in
 // a sticky folder, or whose owner or mode cannot be kept. Throws EFileError naming the path and

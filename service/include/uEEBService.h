@@ -13,7 +13,8 @@ public:
     // Reads the incoming message, writes the answer to AOutputXmlFile and, when
     // AOptions.CreatePdf is set, the PDF to AOutputPdfFile. Throws on every failure. Both
     // files are built in memory and replaced together (the PDF first, the answer last), all or
-    // nothing: a failure leaves both existing files as they were. An output that is
+    // nothing: a failure leaves both existing files as they were, unless the old PDF cannot be
+    // put back after the answer's rename failed, which the message then says. An output that is
     // the input file, or a PDF that would be the answer's own file, is refused.
     static void CreateResponseFile(const std::string& AInputXJustizFile,
         const std::string& AOutputXmlFile, const std::string& AOutputPdfFile,

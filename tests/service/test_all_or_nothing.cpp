@@ -205,6 +205,8 @@ std::string Lacking(TNeeds ANeeds, const TTempDir& ADir)
         const std::string Error = Output("setfacl -m u:1234:rw- '" + Probe + "'");
         if (Error.find("Operation not supported") != std::string::npos)
             Why = "file system has no access control lists";
+        else if (Error.find("not found") != std::string::npos)
+            Why = "setfacl is not installed (Debian: acl)";
         else
             EXPECT_EQ(Error, "") << "setfacl";
     }
@@ -424,6 +426,19 @@ TEST(AllOrNothing, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
             },
             "antwort.xml (Die Datei darf nur ergänzt, nicht ersetzt werden)", {}, true, false,
             nullptr, ndAppendOnly },
+        // A file the user may write but not read is found out before anything is replaced.
+        { "append-only answer the user may not read",
+            [&](const TTempDir& D) {
+                Usual(D);
+                D.Write("antwort.pdf", "alte PDF");
+                SetOwner(D.Path("antwort.pdf"), Nobody, NoGroup);
+                SetOwner(D.Path("antwort.xml"), Nobody, NoGroup);
+                SetMode(D.Path("antwort.xml"), 0200);
+                EXPECT_EQ(SetAppendOnly(D.Path("antwort.xml"), true), 0);
+                return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
+            },
+            "antwort.xml (Die Datei darf nur ergänzt, nicht ersetzt werden)", {}, true, true,
+            nullptr, ndAppendOnly },
         { "append-only PDF",
             [&](const TTempDir& D) {
                 Usual(D);
@@ -461,6 +476,23 @@ TEST(AllOrNothing, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
                 EXPECT_EQ(AclOf(Xml), SampleAcl);
                 EXPECT_EQ(AttributeOf(Xml, "user.herkunft"), "Kanzlei");
                 EXPECT_EQ(StatOf(Xml).st_mode & 07777, 0664u);
+            },
+            ndAcl },
+        // The temporary file is made in a folder whose default list names another user; the
+        // replaced file had no list and must not gain that user.
+        { "folder's default access control list not given to a replaced file",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                const std::string Xml = D.Write("ablage/antwort.xml", "alte Antwort");
+                SetMode(Xml, 0640);
+                EXPECT_EQ(Output("setfacl -d -m u:1234:rw- '" + D.Path("ablage") + "'"), "");
+                return Answer(D, "in.xml", "ablage/antwort.xml", "ablage/antwort.pdf");
+            },
+            "", { "ablage/antwort.xml", "ablage/antwort.pdf" }, false, false,
+            [](const TTempDir& D) {
+                const std::string Xml = D.Path("ablage/antwort.xml");
+                EXPECT_EQ(AclOf(Xml), "user::rw-\ngroup::r--\nother::---\n\n");
+                EXPECT_EQ(StatOf(Xml).st_mode & 07777, 0640u);
             },
             ndAcl },
         // A crash while writing: see KilledWriterLeavesTheOldFilesAndNothingElse in the base
