@@ -85,22 +85,6 @@ QString FitWrapped(const QString& AText, const QFont& AFont, QSize ASize)
     return Shown.join(QLatin1Char('\n'));
 }
 
-// The date a typed text names: day, month and four-digit year with dots ("5.3.2025",
-// "05.03.2025") or as eight digits ("05032025"); an invalid QDate for any other text.
-QDate ReadDate(const QString& AText)
-{
-    static const QRegularExpression Dotted(
-        QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})$"));
-    static const QRegularExpression Digits(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})$"));
-    for (const QRegularExpression* Form : { &Dotted, &Digits }) {
-        const QRegularExpressionMatch Match = Form->match(AText);
-        if (Match.hasMatch())
-            return { Match.captured(3).toInt(), Match.captured(2).toInt(),
-                Match.captured(1).toInt() };
-    }
-    return {};
-}
-
 // The edit field of the date: a click that selects nothing selects the whole date, so what is
 // typed next replaces it, wherever the click went.
 class TDateLineEdit final : public QLineEdit {
@@ -117,6 +101,20 @@ protected:
 };
 
 } // namespace
+
+QDate ReadTypedDate(const QString& AText)
+{
+    static const QRegularExpression Dotted(
+        QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})$"));
+    static const QRegularExpression Digits(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})$"));
+    for (const QRegularExpression* Form : { &Dotted, &Digits }) {
+        const QRegularExpressionMatch Match = Form->match(AText);
+        if (Match.hasMatch())
+            return { Match.captured(3).toInt(), Match.captured(2).toInt(),
+                Match.captured(1).toInt() };
+    }
+    return {};
+}
 
 QString ElidePath(const QString& APath, const QFontMetrics& AMetrics, int AWidth)
 {
@@ -257,22 +255,32 @@ TTypedDateEdit::TTypedDateEdit(QWidget* AParent)
     lineEdit()->setText(textFromDateTime(dateTime()));
 }
 
+bool TTypedDateEdit::InRange(QDate ADay) const
+{
+    return ADay.isValid() && ADay >= minimumDate() && ADay <= maximumDate();
+}
+
+QString TTypedDateEdit::UnreadText() const
+{
+    const QString Shown = lineEdit()->text();
+    return InRange(ReadTypedDate(Shown)) ? QString() : Shown;
+}
+
 QValidator::State TTypedDateEdit::validate(QString& AText, int&) const
 {
-    const QDate Day = ReadDate(AText);
-    if (Day.isValid() && Day >= minimumDate() && Day <= maximumDate())
+    if (InRange(ReadTypedDate(AText)))
         return QValidator::Acceptable;
     // Digits and dots may still become a date; any other character is refused as it is typed.
     static const QRegularExpression OnTheWay(QStringLiteral("^[0-9.]{0,10}$"));
     return OnTheWay.match(AText).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
 }
 
-// Nothing is guessed: a text that is no date gives way to the last date when the field is left.
+// Nothing is guessed: a text that is no date stays as it is.
 void TTypedDateEdit::fixup(QString&) const { }
 
 QDateTime TTypedDateEdit::dateTimeFromText(const QString& AText) const
 {
-    return ReadDate(AText).startOfDay();
+    return ReadTypedDate(AText).startOfDay();
 }
 
 void TTypedDateEdit::stepBy(int ASteps)
@@ -305,6 +313,17 @@ void TTypedDateEdit::focusInEvent(QFocusEvent* AEvent)
     // Past QDateEdit, which would select the day section only; reached with Tab, the whole date
     // is selected.
     QAbstractSpinBox::focusInEvent(AEvent); // NOLINT(bugprone-parent-virtual-call)
+}
+
+void TTypedDateEdit::focusOutEvent(QFocusEvent* AEvent)
+{
+    // Left, QDateEdit puts the date it holds back into the field. A text that is no date stays
+    // visible instead, so nobody takes the date shown for the one typed; an emptied field shows
+    // its date again.
+    const QString Unread = UnreadText();
+    QDateEdit::focusOutEvent(AEvent);
+    if (!Unread.isEmpty())
+        lineEdit()->setText(Unread);
 }
 
 bool TTypedDateEdit::focusNextPrevChild(bool ANext)

@@ -9,6 +9,10 @@
 
 class QFontMetrics;
 
+// The date a typed text names: day, month and four-digit year with dots ("5.3.2025",
+// "05.03.2025") or as eight digits ("05032025"); an invalid QDate for any other text.
+QDate ReadTypedDate(const QString& AText);
+
 // APath shortened to AWidth pixels: the folder part loses its middle, so the file name stays
 // whole; a file name that is too wide by itself loses its own middle, keeping its extension.
 QString ElidePath(const QString& APath, const QFontMetrics& AMetrics, int AWidth);
@@ -64,11 +68,16 @@ private:
 
 // A date field that reads what is typed as a whole: "05.03.2025", "5.3.2025" or "05032025".
 // Reached with Tab or clicked into, it selects its whole text, so typing replaces it. A text
-// that is no date in the field's range stays as typed while the field has the focus; leaving
-// the field shows the last date it held. Up and Down step a day.
+// that is no date in the field's range stays as typed, also when the field is left, and the
+// field keeps the date it held until a date is typed, set, stepped to or picked. Up and Down
+// step a day.
 class TTypedDateEdit final : public QDateEdit {
 public:
     explicit TTypedDateEdit(QWidget* AParent = nullptr);
+
+    // The text the field shows while it is no date in the field's range; empty while the field
+    // shows a date it takes.
+    QString UnreadText() const;
 
     void stepBy(int ASteps) override;
 
@@ -79,5 +88,9 @@ protected:
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void focusInEvent(QFocusEvent* AEvent) override;
+    void focusOutEvent(QFocusEvent* AEvent) override;
     bool focusNextPrevChild(bool ANext) override;
+
+private:
+    bool InRange(QDate ADay) const;
 };
