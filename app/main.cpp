@@ -167,8 +167,9 @@ private:
 
 // The receipt date the field shows. A text in it that is no date the field takes is refused by
 // its name, never swapped for the date the field held before.
-QDate ShownReceiptDate(const TTypedDateEdit& AField)
+QDate ShownReceiptDate(TTypedDateEdit& AField)
 {
+    AField.FollowClock();
     const QString Typed = AField.UnreadText();
     if (Typed.isEmpty())
         return AField.date();
@@ -283,6 +284,8 @@ void TMainForm::CreateControls()
 
     DateEdit1 = Place<TTypedDateEdit>(Client, "DateEdit1", Size12, { 608, 371, 100, 22 });
     DateEdit1->setCalendarPopup(true);
+    // The field's today is the program's, the one the service checks the date against.
+    DateEdit1->SetToday(Today);
     // German day order; fits the field in every locale.
     DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
 
@@ -351,7 +354,7 @@ void TMainForm::ConnectHandlers()
 
 void TMainForm::FormCreate()
 {
-    // A receipt cannot lie in the future.
+    // A receipt cannot lie in the future; the field raises this day as the clock goes on.
     DateEdit1->setMaximumDate(Today());
     DateEdit1->setDate(Today());
     ShowPath(InputPathLabel, QString());

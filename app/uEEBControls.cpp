@@ -10,6 +10,8 @@
 #include <QStylePainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString Ellipsis = QStringLiteral("…");
@@ -246,13 +248,34 @@ void TFittedComboBox::changeEvent(QEvent* AEvent)
 TTypedDateEdit::TTypedDateEdit(QWidget* AParent)
     : QDateEdit(AParent)
 {
-    setLineEdit(new TDateLineEdit(this));
+    auto* Edit = new TDateLineEdit(this);
+    // Connected before QDateEdit connects its own reading of the text, so a day that has come
+    // since the field was last used is taken.
+    connect(Edit, &QLineEdit::textChanged, this, [this] { RaiseLatest(); });
+    setLineEdit(Edit);
     lineEdit()->setObjectName(QStringLiteral("qt_spinbox_lineedit"));
     // QDateEdit moves the cursor and reinterprets the text on each cursor move, to keep it in
     // its sections; that would undo a date half typed. The input method still hears of moves.
     disconnect(lineEdit(), &QLineEdit::cursorPositionChanged, this, nullptr);
     connect(lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] { updateMicroFocus(); });
     lineEdit()->setText(textFromDateTime(dateTime()));
+}
+
+void TTypedDateEdit::SetToday(std::function<QDate()> AToday) { FToday = std::move(AToday); }
+
+void TTypedDateEdit::RaiseLatest()
+{
+    const QDate Today = FToday();
+    if (Today > maximumDate())
+        setMaximumDate(Today);
+}
+
+void TTypedDateEdit::FollowClock()
+{
+    RaiseLatest();
+    const QDate Kept = ReadTypedDate(lineEdit()->text());
+    if (InRange(Kept) && Kept != date())
+        setDate(Kept);
 }
 
 bool TTypedDateEdit::InRange(QDate ADay) const
@@ -285,6 +308,7 @@ QDateTime TTypedDateEdit::dateTimeFromText(const QString& AText) const
 
 void TTypedDateEdit::stepBy(int ASteps)
 {
+    RaiseLatest();
     setDate(date().addDays(ASteps));
     selectAll();
 }
@@ -296,7 +320,7 @@ QAbstractSpinBox::StepEnabled TTypedDateEdit::stepEnabled() const
         return Steps;
     if (date() > minimumDate())
         Steps |= StepDownEnabled;
-    if (date() < maximumDate())
+    if (date() < std::max(maximumDate(), FToday()))
         Steps |= StepUpEnabled;
     return Steps;
 }
@@ -312,7 +336,15 @@ void TTypedDateEdit::focusInEvent(QFocusEvent* AEvent)
 {
     // Past QDateEdit, which would select the day section only; reached with Tab, the whole date
     // is selected.
+    RaiseLatest();
     QAbstractSpinBox::focusInEvent(AEvent); // NOLINT(bugprone-parent-virtual-call)
+}
+
+void TTypedDateEdit::mousePressEvent(QMouseEvent* AEvent)
+{
+    // The calendar opens on a press and offers the days up to the latest.
+    RaiseLatest();
+    QDateEdit::mousePressEvent(AEvent);
 }
 
 void TTypedDateEdit::focusOutEvent(QFocusEvent* AEvent)

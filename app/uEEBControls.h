@@ -7,6 +7,8 @@
 #include <QDateEdit>
 #include <QLabel>
 
+#include <functional>
+
 class QFontMetrics;
 
 // The date a typed text names: day, month and four-digit year with dots ("5.3.2025",
@@ -70,10 +72,17 @@ private:
 // Reached with Tab or clicked into, it selects its whole text, so typing replaces it. A text
 // that is no date in the field's range stays as typed, also when the field is left, and the
 // field keeps the date it held until a date is typed, set, stepped to or picked. Up and Down
-// step a day.
+// step a day. The latest day it takes follows the clock: whenever the field is about to be
+// used, a maximum that today has passed is raised to today.
 class TTypedDateEdit final : public QDateEdit {
 public:
     explicit TTypedDateEdit(QWidget* AParent = nullptr);
+
+    // Where the field asks for today; QDate::currentDate unless set.
+    void SetToday(std::function<QDate()> AToday);
+    // Raises the latest day to today, never lowering it, so the date the field holds stays. A
+    // text kept because it lay after the latest day is taken once it no longer does.
+    void FollowClock();
 
     // The text the field shows while it is no date in the field's range; empty while the field
     // shows a date it takes.
@@ -88,9 +97,13 @@ protected:
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void focusInEvent(QFocusEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
     void focusOutEvent(QFocusEvent* AEvent) override;
     bool focusNextPrevChild(bool ANext) override;
 
 private:
     bool InRange(QDate ADay) const;
+    void RaiseLatest();
+
+    std::function<QDate()> FToday = [] { return QDate::currentDate(); };
 };

@@ -742,6 +742,8 @@ private slots:
         QTest::addColumn<QDate>("date");
         // What the answer says of a text the field does not take; "" when it takes the text.
         QTest::addColumn<QString>("refusal");
+        // Days the clock has gone on since the window opened.
+        QTest::addColumn<int>("later");
 
         const QDate Fifth(2025, 3, 5);
         const struct {
@@ -756,8 +758,9 @@ private slots:
         };
         for (const auto& Way : Ways) {
             for (const char* Keys : { "05.03.2025", "5.3.2025", "05032025" })
-                QTest::addRow("%s %s", Keys, Way.Name) << Way.Reach << QString::fromLatin1(Keys)
-                                                       << QString::fromLatin1(Keys) << Fifth << "";
+                QTest::addRow("%s %s", Keys, Way.Name)
+                    << Way.Reach << QString::fromLatin1(Keys) << QString::fromLatin1(Keys) << Fifth
+                    << "" << 0;
         }
 
         // The field starts at 01.12.2011.
@@ -771,25 +774,27 @@ private slots:
                 .arg(ATyped);
         };
         QTest::newRow("today, the latest day")
-            << TReach::Tab << Today << Today << QDate::currentDate() << "";
+            << TReach::Tab << Today << Today << QDate::currentDate() << "" << 0;
+        QTest::newRow("tomorrow, once the clock has passed midnight")
+            << TReach::Tab << Tomorrow << Tomorrow << QDate::currentDate().addDays(1) << "" << 1;
         QTest::newRow("tomorrow is kept as typed, never taken")
             << TReach::Tab << Tomorrow << Tomorrow << Start
-            << QStringLiteral("Das Empfangsdatum %1 liegt in der Zukunft.").arg(Tomorrow);
+            << QStringLiteral("Das Empfangsdatum %1 liegt in der Zukunft.").arg(Tomorrow) << 0;
         QTest::newRow("never completed") << TReach::Tab << "05.03."
-                                         << "05.03." << Start << NoDate("05.03.");
+                                         << "05.03." << Start << NoDate("05.03.") << 0;
         QTest::newRow("a two-digit year is no date") << TReach::Tab << "5.3.25"
-                                                     << "5.3.25" << Start << NoDate("5.3.25");
+                                                     << "5.3.25" << Start << NoDate("5.3.25") << 0;
         QTest::newRow("no 31 February") << TReach::Tab << "31.02.2025"
-                                        << "31.02.2025" << Start << NoDate("31.02.2025");
+                                        << "31.02.2025" << Start << NoDate("31.02.2025") << 0;
         QTest::newRow("before the field's first day")
             << TReach::Tab << "1.1.1700"
-            << "1.1.1700" << Start << "Das Empfangsdatum 01.01.1700 liegt vor dem 14.09.1752.";
+            << "1.1.1700" << Start << "Das Empfangsdatum 01.01.1700 liegt vor dem 14.09.1752." << 0;
         QTest::newRow("emptied: the field shows its date again") << TReach::Tab << "\b"
-                                                                 << "" << Start << "";
+                                                                 << "" << Start << "" << 0;
         QTest::newRow("a letter is refused as it is typed") << TReach::Tab << "5.3.x2025"
-                                                            << "5.3.2025" << Fifth << "";
+                                                            << "5.3.2025" << Fifth << "" << 0;
         QTest::newRow("corrected with Backspace") << TReach::Tab << "05.04\b3.2025"
-                                                  << "05.03.2025" << Fifth << "";
+                                                  << "05.03.2025" << Fifth << "" << 0;
     }
 
     void dateIsTyped()
@@ -799,6 +804,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QDate, date);
         QFETCH(QString, refusal);
+        QFETCH(int, later);
 
         Form->DateEdit1->setDate(QDate(2011, 12, 1));
         Form->show();
@@ -827,11 +833,16 @@ private slots:
             break;
         }
         QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DateEdit1"));
+        // The clock goes on while the field has the focus.
+        const QDate Latest = QDate::currentDate().addDays(later);
+        if (later > 0)
+            Form->DateEdit1->SetToday([Latest] { return Latest; });
 
         QTest::keyClicks(QApplication::focusWidget(), keys);
         QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DateEdit1"));
         QCOMPARE(Edit->text(), text);
         QCOMPARE(Form->DateEdit1->date(), date);
+        QCOMPARE(Form->DateEdit1->calendarWidget()->maximumDate(), Latest);
 
         // Left, the field shows the date it takes, the one the answer gets; a text it does not
         // take stays, and the answer is refused by its name.
@@ -892,6 +903,45 @@ private slots:
                 Yesterday.toString(QStringLiteral("dd.MM.yyyy")));
             QVERIFY(Form->DateEdit1->UnreadText().isEmpty());
         }
+    }
+
+    // The window stays open past midnight.
+    void latestDayFollowsTheClock()
+    {
+        Form->show();
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        const QDate Today = QDate::currentDate();
+        const QDate Tomorrow = Today.addDays(1);
+        const auto German = [](QDate ADay) { return ADay.toString(QStringLiteral("dd.MM.yyyy")); };
+
+        // A date kept because it lay in the future is taken once its day has come.
+        Form->DateEdit1->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(Form->DateEdit1, German(Tomorrow));
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Tab);
+        QCOMPARE(Form->DateEdit1->UnreadText(), German(Tomorrow));
+        Form->DateEdit1->SetToday([Tomorrow] { return Tomorrow; });
+        QCOMPARE(Form->BuildOptionsFromUi().ReceiptDate,
+            TDateTime(std::chrono::local_days(
+                std::chrono::year(Tomorrow.year()) / Tomorrow.month() / Tomorrow.day())));
+        QCOMPARE(Form->DateEdit1->date(), Tomorrow);
+        QCOMPARE(Form->DateEdit1->findChild<QLineEdit*>()->text(), German(Tomorrow));
+
+        // A day later still: the date set stays; a press on the arrow opens the calendar up to
+        // the new day, and Up steps to it.
+        const QDate Later = Today.addDays(2);
+        Form->DateEdit1->SetToday([Later] { return Later; });
+        QCOMPARE(Form->DateEdit1->maximumDate(), Tomorrow);
+        QTest::mouseClick(Form->DateEdit1, Qt::LeftButton, {},
+            QPoint(Form->DateEdit1->width() - 4, Form->DateEdit1->height() / 2));
+        QCalendarWidget* Calendar = Form->DateEdit1->calendarWidget();
+        QTRY_VERIFY(Calendar->isVisible());
+        QCOMPARE(Calendar->maximumDate(), Later);
+        QCOMPARE(Form->DateEdit1->date(), Tomorrow);
+        Calendar->window()->close();
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Up);
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Up);
+        QCOMPARE(Form->DateEdit1->date(), Later);
     }
 
     void pdfPath_data()
