@@ -1575,14 +1575,16 @@ private slots:
             { "DeviatingRecipientCheckBox", { "Abweichender Zustellempfänger", false } },
             { "CreatePdfCheckBox", { "Pdf erzeugen", false } },
         };
-        // A row for each control that takes the focus; one missing above fails by its name.
+        // A row for each control that takes the focus; one missing above fails here by its name.
         TFakeDialogs Fake;
         const TMainForm Window(Fake);
         for (const QWidget* Control : FocusableControls(Window)) {
             const auto Found = Expected.constFind(Control->objectName());
-            QTest::newRow(qPrintable(Control->objectName()))
-                << (Found == Expected.cend() ? QString() : Found->first)
-                << (Found != Expected.cend() && Found->second);
+            QVERIFY2(Found != Expected.cend(),
+                qPrintable(QStringLiteral("no name expected for \"%1\" (%2)")
+                               .arg(Control->objectName(),
+                                   QString::fromLatin1(Control->metaObject()->className()))));
+            QTest::newRow(qPrintable(Control->objectName())) << Found->first << Found->second;
         }
     }
 
@@ -1595,6 +1597,7 @@ private slots:
         QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(Control);
         QVERIFY(Face);
         QCOMPARE(!Face->relations(QAccessible::Label).isEmpty(), byLabel);
+        QVERIFY(!SpokenName(Control).isEmpty());
         QCOMPARE(SpokenName(Control), name);
         // No other control sounds alike.
         for (QWidget* Other : FocusableControls(*Form)) {
