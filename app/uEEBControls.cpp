@@ -153,12 +153,6 @@ void TFittedLabel::setText(const QString& AText)
     UpdateToolTip();
 }
 
-void TFittedLabel::clear()
-{
-    QLabel::clear();
-    UpdateToolTip();
-}
-
 QString TFittedLabel::ShownText() const
 {
     const QRect Room = contentsRect();

@@ -20,8 +20,8 @@ QDate ReadTypedDate(const QString& AText);
 QString ElidePath(const QString& APath, const QFontMetrics& AMetrics, int AWidth);
 
 // A label of plain text. To the rest of the program it is a QLabel: text() is always the
-// whole text; only what is drawn is fitted. Set its text through this class (setText, clear),
-// so the tooltip follows.
+// whole text; only what is drawn is fitted. Set its text through this class (setText), so the
+// tooltip follows.
 class TFittedLabel final : public QLabel {
 public:
     enum class TFit {
@@ -32,7 +32,6 @@ public:
     TFittedLabel(TFit AFit, QWidget* AParent);
 
     void setText(const QString& AText);
-    void clear();
 
     // The text as it is drawn; equal to text() when the whole text fits.
     QString ShownText() const;
