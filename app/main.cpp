@@ -165,6 +165,29 @@ private:
     IEEBDialogs& FDialogs;
 };
 
+// The receipt date the field shows. A text in it that is no date the field takes is refused by
+// its name, never swapped for the date the field held before.
+QDate ShownReceiptDate(TTypedDateEdit& AField)
+{
+    AField.FollowClock();
+    const QString Typed = AField.UnreadText();
+    if (Typed.isEmpty())
+        return AField.date();
+    const QDate Day = ReadTypedDate(Typed);
+    const auto German = [](QDate ADay) { return ADay.toString(QStringLiteral("dd.MM.yyyy")); };
+    QString Refusal;
+    if (!Day.isValid())
+        Refusal = QStringLiteral("Das Datum „%1“ ist kein gültiges Datum. Bitte geben Sie das "
+                                 "Empfangsdatum als TT.MM.JJJJ ein.")
+                      .arg(Typed);
+    else if (Day > AField.maximumDate())
+        Refusal = QStringLiteral("Das Empfangsdatum %1 liegt in der Zukunft.").arg(German(Day));
+    else
+        Refusal = QStringLiteral("Das Empfangsdatum %1 liegt vor dem %2.")
+                      .arg(German(Day), German(AField.minimumDate()));
+    throw Exception(Refusal.toStdString());
+}
+
 // The memo's lines joined by line feeds. toPlainText() would also turn no-break spaces
 // into blanks, which changes the text and what counts as blank.
 QString MemoText(const QPlainTextEdit& AMemo)
@@ -261,6 +284,8 @@ void TMainForm::CreateControls()
 
     DateEdit1 = Place<TTypedDateEdit>(Client, "DateEdit1", Size12, { 608, 371, 100, 22 });
     DateEdit1->setCalendarPopup(true);
+    // The field's today is the program's, the one the service checks the date against.
+    DateEdit1->SetToday(Today);
     // German day order; fits the field in every locale.
     DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
 
@@ -329,7 +354,7 @@ void TMainForm::ConnectHandlers()
 
 void TMainForm::FormCreate()
 {
-    // A receipt cannot lie in the future.
+    // A receipt cannot lie in the future; the field raises this day as the clock goes on.
     DateEdit1->setMaximumDate(Today());
     DateEdit1->setDate(Today());
     ShowPath(InputPathLabel, QString());
@@ -408,7 +433,7 @@ TEEBCreateOptions TMainForm::BuildOptionsFromUi() const
 {
     TEEBCreateOptions Options = TEEBCreateOptions::Default();
     Options.Accepted = ConfirmRadioButton->isChecked();
-    const QDate Day = DateEdit1->date();
+    const QDate Day = ShownReceiptDate(*DateEdit1);
     Options.ReceiptDate
         = std::chrono::local_days { std::chrono::year { Day.year() } / Day.month() / Day.day() };
     Options.RejectionText = TrimmedText(MemoText(*ReasonMemo)).toStdString();

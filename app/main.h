@@ -10,7 +10,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
@@ -18,6 +17,7 @@ class QPushButton;
 class QRadioButton;
 class QAction;
 class TFittedLabel;
+class TTypedDateEdit;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -42,7 +42,7 @@ public:
     TFittedLabel* Label9 = nullptr;
     TFittedLabel* OutputPathLabel = nullptr;
     QPushButton* SelectOutputFileButton = nullptr;
-    QDateEdit* DateEdit1 = nullptr;
+    TTypedDateEdit* DateEdit1 = nullptr;
     TFittedLabel* Label4 = nullptr;
     TFittedLabel* Label10 = nullptr;
     QCheckBox* DeviatingRecipientCheckBox = nullptr;
@@ -76,7 +76,8 @@ private:
 
     void UpdateDecisionControls();
     void OpenWebsite(const QString& AUrl);
-    // The decision of the controls; throws Exception for a rejection without a reason.
+    // The decision of the controls; throws Exception for a date field that shows no date it
+    // takes and for a rejection without a reason.
     TEEBCreateOptions BuildOptionsFromUi() const;
     void OpenFolderInFileManager(const QString& APath);
 

@@ -10,6 +10,8 @@
 #include <QStylePainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString Ellipsis = QStringLiteral("…");
@@ -85,22 +87,6 @@ QString FitWrapped(const QString& AText, const QFont& AFont, QSize ASize)
     return Shown.join(QLatin1Char('\n'));
 }
 
-// The date a typed text names: day, month and four-digit year with dots ("5.3.2025",
-// "05.03.2025") or as eight digits ("05032025"); an invalid QDate for any other text.
-QDate ReadDate(const QString& AText)
-{
-    static const QRegularExpression Dotted(
-        QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})$"));
-    static const QRegularExpression Digits(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})$"));
-    for (const QRegularExpression* Form : { &Dotted, &Digits }) {
-        const QRegularExpressionMatch Match = Form->match(AText);
-        if (Match.hasMatch())
-            return { Match.captured(3).toInt(), Match.captured(2).toInt(),
-                Match.captured(1).toInt() };
-    }
-    return {};
-}
-
 // The edit field of the date: a click that selects nothing selects the whole date, so what is
 // typed next replaces it, wherever the click went.
 class TDateLineEdit final : public QLineEdit {
@@ -117,6 +103,20 @@ protected:
 };
 
 } // namespace
+
+QDate ReadTypedDate(const QString& AText)
+{
+    static const QRegularExpression Dotted(
+        QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})$"));
+    static const QRegularExpression Digits(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})$"));
+    for (const QRegularExpression* Form : { &Dotted, &Digits }) {
+        const QRegularExpressionMatch Match = Form->match(AText);
+        if (Match.hasMatch())
+            return { Match.captured(3).toInt(), Match.captured(2).toInt(),
+                Match.captured(1).toInt() };
+    }
+    return {};
+}
 
 QString ElidePath(const QString& APath, const QFontMetrics& AMetrics, int AWidth)
 {
@@ -150,12 +150,6 @@ TFittedLabel::TFittedLabel(TFit AFit, QWidget* AParent)
 void TFittedLabel::setText(const QString& AText)
 {
     QLabel::setText(AText);
-    UpdateToolTip();
-}
-
-void TFittedLabel::clear()
-{
-    QLabel::clear();
     UpdateToolTip();
 }
 
@@ -248,7 +242,11 @@ void TFittedComboBox::changeEvent(QEvent* AEvent)
 TTypedDateEdit::TTypedDateEdit(QWidget* AParent)
     : QDateEdit(AParent)
 {
-    setLineEdit(new TDateLineEdit(this));
+    auto* Edit = new TDateLineEdit(this);
+    // Connected before QDateEdit connects its own reading of the text, so a day that has come
+    // since the field was last used is taken.
+    connect(Edit, &QLineEdit::textChanged, this, [this] { RaiseLatest(); });
+    setLineEdit(Edit);
     lineEdit()->setObjectName(QStringLiteral("qt_spinbox_lineedit"));
     // QDateEdit moves the cursor and reinterprets the text on each cursor move, to keep it in
     // its sections; that would undo a date half typed. The input method still hears of moves.
@@ -257,26 +255,54 @@ TTypedDateEdit::TTypedDateEdit(QWidget* AParent)
     lineEdit()->setText(textFromDateTime(dateTime()));
 }
 
+void TTypedDateEdit::SetToday(std::function<QDate()> AToday) { FToday = std::move(AToday); }
+
+void TTypedDateEdit::RaiseLatest()
+{
+    const QDate Today = FToday();
+    if (Today > maximumDate())
+        setMaximumDate(Today);
+}
+
+void TTypedDateEdit::FollowClock()
+{
+    RaiseLatest();
+    const QDate Kept = ReadTypedDate(lineEdit()->text());
+    if (InRange(Kept) && Kept != date())
+        setDate(Kept);
+}
+
+bool TTypedDateEdit::InRange(QDate ADay) const
+{
+    return ADay.isValid() && ADay >= minimumDate() && ADay <= maximumDate();
+}
+
+QString TTypedDateEdit::UnreadText() const
+{
+    const QString Shown = lineEdit()->text();
+    return InRange(ReadTypedDate(Shown)) ? QString() : Shown;
+}
+
 QValidator::State TTypedDateEdit::validate(QString& AText, int&) const
 {
-    const QDate Day = ReadDate(AText);
-    if (Day.isValid() && Day >= minimumDate() && Day <= maximumDate())
+    if (InRange(ReadTypedDate(AText)))
         return QValidator::Acceptable;
     // Digits and dots may still become a date; any other character is refused as it is typed.
     static const QRegularExpression OnTheWay(QStringLiteral("^[0-9.]{0,10}$"));
     return OnTheWay.match(AText).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
 }
 
-// Nothing is guessed: a text that is no date gives way to the last date when the field is left.
+// Nothing is guessed: a text that is no date stays as it is.
 void TTypedDateEdit::fixup(QString&) const { }
 
 QDateTime TTypedDateEdit::dateTimeFromText(const QString& AText) const
 {
-    return ReadDate(AText).startOfDay();
+    return ReadTypedDate(AText).startOfDay();
 }
 
 void TTypedDateEdit::stepBy(int ASteps)
 {
+    RaiseLatest();
     setDate(date().addDays(ASteps));
     selectAll();
 }
@@ -288,7 +314,7 @@ QAbstractSpinBox::StepEnabled TTypedDateEdit::stepEnabled() const
         return Steps;
     if (date() > minimumDate())
         Steps |= StepDownEnabled;
-    if (date() < maximumDate())
+    if (date() < std::max(maximumDate(), FToday()))
         Steps |= StepUpEnabled;
     return Steps;
 }
@@ -304,7 +330,26 @@ void TTypedDateEdit::focusInEvent(QFocusEvent* AEvent)
 {
     // Past QDateEdit, which would select the day section only; reached with Tab, the whole date
     // is selected.
+    RaiseLatest();
     QAbstractSpinBox::focusInEvent(AEvent); // NOLINT(bugprone-parent-virtual-call)
+}
+
+void TTypedDateEdit::mousePressEvent(QMouseEvent* AEvent)
+{
+    // The calendar opens on a press and offers the days up to the latest.
+    RaiseLatest();
+    QDateEdit::mousePressEvent(AEvent);
+}
+
+void TTypedDateEdit::focusOutEvent(QFocusEvent* AEvent)
+{
+    // Left, QDateEdit puts the date it holds back into the field. A text that is no date stays
+    // visible instead, so nobody takes the date shown for the one typed; an emptied field shows
+    // its date again.
+    const QString Unread = UnreadText();
+    QDateEdit::focusOutEvent(AEvent);
+    if (!Unread.isEmpty())
+        lineEdit()->setText(Unread);
 }
 
 bool TTypedDateEdit::focusNextPrevChild(bool ANext)

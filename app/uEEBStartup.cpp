@@ -23,8 +23,9 @@ void SetUpApplication()
     else
         delete Translator;
 
-    // Only the family changes; the style's size stays for the controls drawn in the style's
-    // font, and the others set their own size.
+    // Only the family changes; the size stays the platform's. The window's controls carry their
+    // own font, so this one reaches only what they do not: the menus, the message boxes, Qt's
+    // own file dialogs and the tooltips.
     if (QFontDatabase::hasFamily(QString::fromLatin1(WindowFontFamily))) {
         QFont Font = QApplication::font();
         Font.setFamily(QString::fromLatin1(WindowFontFamily));

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -146,6 +147,9 @@ struct TOutputSetup {
     // The target folder is removed while the success question is open.
     bool FolderGoneMeanwhile = false;
     TAgain Again = TAgain::No;
+    // Typed into the date field before the button is clicked with the mouse; "" leaves the
+    // field as set.
+    QString Typed = {};
 };
 
 // What the user sees of it.
@@ -736,6 +740,10 @@ private slots:
         QTest::addColumn<QString>("keys"); // "\b" is Backspace
         QTest::addColumn<QString>("text"); // the field's text while it still has the focus
         QTest::addColumn<QDate>("date");
+        // What the answer says of a text the field does not take; "" when it takes the text.
+        QTest::addColumn<QString>("refusal");
+        // Days the clock has gone on since the window opened.
+        QTest::addColumn<int>("later");
 
         const QDate Fifth(2025, 3, 5);
         const struct {
@@ -751,7 +759,8 @@ private slots:
         for (const auto& Way : Ways) {
             for (const char* Keys : { "05.03.2025", "5.3.2025", "05032025" })
                 QTest::addRow("%s %s", Keys, Way.Name)
-                    << Way.Reach << QString::fromLatin1(Keys) << QString::fromLatin1(Keys) << Fifth;
+                    << Way.Reach << QString::fromLatin1(Keys) << QString::fromLatin1(Keys) << Fifth
+                    << "" << 0;
         }
 
         // The field starts at 01.12.2011.
@@ -759,20 +768,33 @@ private slots:
         const QString Today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
         const QString Tomorrow
             = QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy"));
+        const auto NoDate = [](const QString& ATyped) {
+            return QStringLiteral("Das Datum „%1“ ist kein gültiges Datum. Bitte geben Sie das "
+                                  "Empfangsdatum als TT.MM.JJJJ ein.")
+                .arg(ATyped);
+        };
         QTest::newRow("today, the latest day")
-            << TReach::Tab << Today << Today << QDate::currentDate();
+            << TReach::Tab << Today << Today << QDate::currentDate() << "" << 0;
+        QTest::newRow("tomorrow, once the clock has passed midnight")
+            << TReach::Tab << Tomorrow << Tomorrow << QDate::currentDate().addDays(1) << "" << 1;
         QTest::newRow("tomorrow is kept as typed, never taken")
-            << TReach::Tab << Tomorrow << Tomorrow << Start;
+            << TReach::Tab << Tomorrow << Tomorrow << Start
+            << QStringLiteral("Das Empfangsdatum %1 liegt in der Zukunft.").arg(Tomorrow) << 0;
         QTest::newRow("never completed") << TReach::Tab << "05.03."
-                                         << "05.03." << Start;
+                                         << "05.03." << Start << NoDate("05.03.") << 0;
         QTest::newRow("a two-digit year is no date") << TReach::Tab << "5.3.25"
-                                                     << "5.3.25" << Start;
+                                                     << "5.3.25" << Start << NoDate("5.3.25") << 0;
         QTest::newRow("no 31 February") << TReach::Tab << "31.02.2025"
-                                        << "31.02.2025" << Start;
+                                        << "31.02.2025" << Start << NoDate("31.02.2025") << 0;
+        QTest::newRow("before the field's first day")
+            << TReach::Tab << "1.1.1700"
+            << "1.1.1700" << Start << "Das Empfangsdatum 01.01.1700 liegt vor dem 14.09.1752." << 0;
+        QTest::newRow("emptied: the field shows its date again") << TReach::Tab << "\b"
+                                                                 << "" << Start << "" << 0;
         QTest::newRow("a letter is refused as it is typed") << TReach::Tab << "5.3.x2025"
-                                                            << "5.3.2025" << Fifth;
+                                                            << "5.3.2025" << Fifth << "" << 0;
         QTest::newRow("corrected with Backspace") << TReach::Tab << "05.04\b3.2025"
-                                                  << "05.03.2025" << Fifth;
+                                                  << "05.03.2025" << Fifth << "" << 0;
     }
 
     void dateIsTyped()
@@ -781,6 +803,8 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, text);
         QFETCH(QDate, date);
+        QFETCH(QString, refusal);
+        QFETCH(int, later);
 
         Form->DateEdit1->setDate(QDate(2011, 12, 1));
         Form->show();
@@ -809,20 +833,35 @@ private slots:
             break;
         }
         QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DateEdit1"));
+        // The clock goes on while the field has the focus.
+        const QDate Latest = QDate::currentDate().addDays(later);
+        if (later > 0)
+            Form->DateEdit1->SetToday([Latest] { return Latest; });
 
         QTest::keyClicks(QApplication::focusWidget(), keys);
         QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DateEdit1"));
         QCOMPARE(Edit->text(), text);
         QCOMPARE(Form->DateEdit1->date(), date);
+        QCOMPARE(Form->DateEdit1->calendarWidget()->maximumDate(), Latest);
 
-        // Left, the field shows the date it holds: the one the answer gets.
+        // Left, the field shows the date it takes, the one the answer gets; a text it does not
+        // take stays, and the answer is refused by its name.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DeviatingRecipientCheckBox"));
-        QCOMPARE(Edit->text(), date.toString(QStringLiteral("dd.MM.yyyy")));
+        const QString Shown
+            = refusal.isEmpty() ? date.toString(QStringLiteral("dd.MM.yyyy")) : text;
+        QCOMPARE(Edit->text(), Shown);
         QCOMPARE(Form->DateEdit1->date(), date);
-        QCOMPARE(Form->BuildOptionsFromUi().ReceiptDate,
-            TDateTime(std::chrono::local_days(
-                std::chrono::year(date.year()) / date.month() / date.day())));
+        try {
+            const TDateTime Taken = Form->BuildOptionsFromUi().ReceiptDate;
+            QVERIFY2(refusal.isEmpty(), "expected a refusal");
+            QCOMPARE(Taken,
+                TDateTime(std::chrono::local_days(
+                    std::chrono::year(date.year()) / date.month() / date.day())));
+        } catch (const Exception& E) {
+            QCOMPARE(QString::fromStdString(E.what()), refusal);
+        }
+        QCOMPARE(Edit->text(), Shown);
     }
 
     void dateStepsADayAndStopsAtToday()
@@ -844,6 +883,65 @@ private slots:
         QCOMPARE(Form->DateEdit1->findChild<QLineEdit*>()->text(),
             Today.toString(QStringLiteral("dd.MM.yyyy")));
         QCOMPARE(FocusedControl(Form.get()), QStringLiteral("DateEdit1"));
+
+        // A text left in the field stays there until a date is stepped to, set or picked.
+        const QDate Yesterday = Today.addDays(-1);
+        const std::function<void()> Ways[] = {
+            [&] { QTest::keyClick(Form->DateEdit1, Qt::Key_Down); },
+            [&] { Form->DateEdit1->setDate(Yesterday); },
+            [&] { Form->DateEdit1->calendarWidget()->setSelectedDate(Yesterday); },
+        };
+        for (const auto& Way : Ways) {
+            Form->DateEdit1->setDate(Today);
+            Form->DateEdit1->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(Form->DateEdit1, QStringLiteral("05.03."));
+            QTest::keyClick(Form->DateEdit1, Qt::Key_Tab);
+            QCOMPARE(Form->DateEdit1->UnreadText(), QStringLiteral("05.03."));
+            Way();
+            QCOMPARE(Form->DateEdit1->date(), Yesterday);
+            QCOMPARE(Form->DateEdit1->findChild<QLineEdit*>()->text(),
+                Yesterday.toString(QStringLiteral("dd.MM.yyyy")));
+            QVERIFY(Form->DateEdit1->UnreadText().isEmpty());
+        }
+    }
+
+    // The window stays open past midnight.
+    void latestDayFollowsTheClock()
+    {
+        Form->show();
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+        const QDate Today = QDate::currentDate();
+        const QDate Tomorrow = Today.addDays(1);
+        const auto German = [](QDate ADay) { return ADay.toString(QStringLiteral("dd.MM.yyyy")); };
+
+        // A date kept because it lay in the future is taken once its day has come.
+        Form->DateEdit1->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(Form->DateEdit1, German(Tomorrow));
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Tab);
+        QCOMPARE(Form->DateEdit1->UnreadText(), German(Tomorrow));
+        Form->DateEdit1->SetToday([Tomorrow] { return Tomorrow; });
+        QCOMPARE(Form->BuildOptionsFromUi().ReceiptDate,
+            TDateTime(std::chrono::local_days(
+                std::chrono::year(Tomorrow.year()) / Tomorrow.month() / Tomorrow.day())));
+        QCOMPARE(Form->DateEdit1->date(), Tomorrow);
+        QCOMPARE(Form->DateEdit1->findChild<QLineEdit*>()->text(), German(Tomorrow));
+
+        // A day later still: the date set stays; a press on the arrow opens the calendar up to
+        // the new day, and Up steps to it.
+        const QDate Later = Today.addDays(2);
+        Form->DateEdit1->SetToday([Later] { return Later; });
+        QCOMPARE(Form->DateEdit1->maximumDate(), Tomorrow);
+        QTest::mouseClick(Form->DateEdit1, Qt::LeftButton, {},
+            QPoint(Form->DateEdit1->width() - 4, Form->DateEdit1->height() / 2));
+        QCalendarWidget* Calendar = Form->DateEdit1->calendarWidget();
+        QTRY_VERIFY(Calendar->isVisible());
+        QCOMPARE(Calendar->maximumDate(), Later);
+        QCOMPARE(Form->DateEdit1->date(), Tomorrow);
+        Calendar->window()->close();
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Up);
+        QTest::keyClick(Form->DateEdit1, Qt::Key_Up);
+        QCOMPARE(Form->DateEdit1->date(), Later);
     }
 
     void pdfPath_data()
@@ -902,6 +1000,24 @@ private slots:
         Row("rejection without a reason or text, no PDF: refused before any work",
             { .PdfWanted = false, .Reject = true, .Reason = -1 },
             { .Log = Refused, .Errors = { NoReason } });
+
+        // A date typed but no date the field takes stays in the field and is refused by name,
+        // never swapped for the date the field held.
+        const auto NoDate = [](const char* ATyped) {
+            return QStringLiteral("Das Datum „%1“ ist kein gültiges Datum. Bitte geben Sie das "
+                                  "Empfangsdatum als TT.MM.JJJJ ein.")
+                .arg(QString::fromLatin1(ATyped));
+        };
+        const QString Tomorrow
+            = QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy"));
+        Row("unfinished date is refused, the field keeps it", { .Typed = "05.03.202" },
+            { .Log = Refused, .Errors = { NoDate("05.03.202") } });
+        Row("two-digit year is refused, the field keeps it", { .Typed = "5.3.25" },
+            { .Log = Refused, .Errors = { NoDate("5.3.25") } });
+        Row("date after today is refused, the field keeps it", { .Typed = Tomorrow },
+            { .Log = Refused,
+                .Errors
+                = { QStringLiteral("Das Empfangsdatum %1 liegt in der Zukunft.").arg(Tomorrow) } });
 
         // Replacing the PDF beside the answer is asked as well; a No leaves the earlier
         // answer's path in the window.
@@ -1033,6 +1149,8 @@ private slots:
         if (!setup.Output.isEmpty())
             Dialogs->SaveAnswer = Xml;
         Form->DateEdit1->setDate(QDate(2024, 3, 15));
+        auto* DateText = Form->DateEdit1->findChild<QLineEdit*>();
+        QVERIFY(DateText);
         Form->CreatePdfCheckBox->setChecked(setup.PdfWanted);
         if (setup.Reject)
             Reject(setup.Reason, setup.Memo);
@@ -1052,7 +1170,17 @@ private slots:
                 setup.YesTo, [&](const QString& AWhich) { return Question(AWhich) == AText; });
         };
 
-        Form->SelectOutputFileButton->click();
+        if (setup.Typed.isEmpty()) {
+            Form->SelectOutputFileButton->click();
+        } else {
+            Form->show();
+            Form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+            Form->DateEdit1->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(Form->DateEdit1, setup.Typed);
+            QTest::mouseClick(Form->SelectOutputFileButton, Qt::LeftButton);
+            QCOMPARE(FocusedControl(Form.get()), QStringLiteral("SelectOutputFileButton"));
+        }
 
         // The dialogs asked and the messages shown, in their order.
         QCOMPARE(Dialogs->SaveCalls.size(), seen.SaveAsked ? 1 : 0);
@@ -1089,6 +1217,8 @@ private slots:
         QCOMPARE(Form->ReasonComboBox->currentIndex(), setup.Reject ? setup.Reason : 0);
         QCOMPARE(Form->ReasonMemo->toPlainText(), setup.Memo);
         QCOMPARE(Form->DateEdit1->date(), QDate(2024, 3, 15));
+        QCOMPARE(
+            DateText->text(), setup.Typed.isEmpty() ? QStringLiteral("15.03.2024") : setup.Typed);
         QCOMPARE(Form->CreatePdfCheckBox->isChecked(), setup.PdfWanted);
 
         // The files: in the target folder the answer and the PDF as the row says, nothing
@@ -1445,14 +1575,16 @@ private slots:
             { "DeviatingRecipientCheckBox", { "Abweichender Zustellempfänger", false } },
             { "CreatePdfCheckBox", { "Pdf erzeugen", false } },
         };
-        // A row for each control that takes the focus; one missing above fails by its name.
+        // A row for each control that takes the focus; one missing above fails here by its name.
         TFakeDialogs Fake;
         const TMainForm Window(Fake);
         for (const QWidget* Control : FocusableControls(Window)) {
             const auto Found = Expected.constFind(Control->objectName());
-            QTest::newRow(qPrintable(Control->objectName()))
-                << (Found == Expected.cend() ? QString() : Found->first)
-                << (Found != Expected.cend() && Found->second);
+            QVERIFY2(Found != Expected.cend(),
+                qPrintable(QStringLiteral("no name expected for \"%1\" (%2)")
+                               .arg(Control->objectName(),
+                                   QString::fromLatin1(Control->metaObject()->className()))));
+            QTest::newRow(qPrintable(Control->objectName())) << Found->first << Found->second;
         }
     }
 
@@ -1465,6 +1597,7 @@ private slots:
         QAccessibleInterface* Face = QAccessible::queryAccessibleInterface(Control);
         QVERIFY(Face);
         QCOMPARE(!Face->relations(QAccessible::Label).isEmpty(), byLabel);
+        QVERIFY(!SpokenName(Control).isEmpty());
         QCOMPARE(SpokenName(Control), name);
         // No other control sounds alike.
         for (QWidget* Other : FocusableControls(*Form)) {
