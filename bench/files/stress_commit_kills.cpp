@@ -7,8 +7,9 @@
 //
 //   stress_commit_kills [kills] [folder] [--files]
 //
-// kills: default 1000. folder: where the files are written, default a fresh folder in the
-// system's temp folder; name a folder on another disk to try that disk. --files: each writer
+// kills: default 1000. folder: where a fresh folder of its own is made for the files, by
+// default the system's temp folder; name a folder on another disk to try that disk. Nothing
+// outside that fresh folder is touched. --files: each writer
 // only writes the two files, as the end of an answer does, so that the kills land near the
 // renames; by default it makes the whole answer (request read, court list searched, PDF laid
 // out) and writes it.
@@ -84,7 +85,7 @@ std::string FileSystemOf(const fs::path& AFolder)
 int main(int argc, char** argv)
 {
     int Kills = 1000;
-    fs::path Folder;
+    fs::path Folder = fs::temp_directory_path();
     bool WholeService = true;
     for (int I = 1; I < argc; ++I) {
         const std::string Arg = argv[I];
@@ -95,10 +96,13 @@ int main(int argc, char** argv)
         else
             Folder = Arg;
     }
-    const bool OwnFolder = Folder.empty();
-    if (OwnFolder)
-        Folder = fs::temp_directory_path() / ("zemro-stress-" + std::to_string(::getpid()));
-    fs::create_directories(Folder);
+    // A folder of its own inside the one given: everything in it that the writers leave is
+    // counted and removed, so nothing else may lie there.
+    Folder /= "zemro-stress-" + std::to_string(::getpid());
+    if (!fs::create_directories(Folder)) {
+        std::fprintf(stderr, "%s exists already\n", Folder.c_str());
+        return 1;
+    }
     const std::string FileSystem = FileSystemOf(Folder);
     const fs::path Xml = Folder / "antwort.xml", Pdf = Folder / "antwort.pdf";
     const std::string Request = BENCH_PDF_REQUEST;
@@ -194,12 +198,7 @@ int main(int argc, char** argv)
         }
         LeavingKills += Leftover > LeftoverBefore ? 1 : 0;
     }
-    if (OwnFolder)
-        fs::remove_all(Folder);
-    else {
-        fs::remove(Xml);
-        fs::remove(Pdf);
-    }
+    fs::remove_all(Folder);
 
     const double SpanMs = std::chrono::duration<double, std::milli>(Span).count();
     std::printf("kills: %d, writers: %s, folder: %s (%s)\n", Kills,
