@@ -1,5 +1,7 @@
 #include "uEEBClock.h"
 
+#include <array>
+#include <cstdio>
 #include <ctime>
 
 TDateTime LocalNow()
@@ -26,4 +28,13 @@ TDateParts SplitDateTime(TDateTime AValue)
         static_cast<unsigned>(Date.day()), static_cast<int>(Time.hours().count()),
         static_cast<int>(Time.minutes().count()), static_cast<int>(Time.seconds().count()),
         static_cast<int>(Time.subseconds().count()) };
+}
+
+std::string GermanDate(TDateTime AValue)
+{
+    const TDateParts Parts = SplitDateTime(AValue);
+    std::array<char, 48> Buffer {};
+    std::snprintf(
+        Buffer.data(), Buffer.size(), "%02u.%02u.%04d", Parts.Day, Parts.Month, Parts.Year);
+    return Buffer.data();
 }

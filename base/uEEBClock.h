@@ -4,6 +4,7 @@
 #include "uEEBTypes.h"
 
 #include <chrono>
+#include <string>
 
 // The current local date and time, to the millisecond.
 TDateTime LocalNow();
@@ -19,3 +20,6 @@ struct TDateParts {
 };
 
 TDateParts SplitDateTime(TDateTime AValue);
+
+// The calendar date as "dd.mm.yyyy"; the points are fixed whatever the locale.
+std::string GermanDate(TDateTime AValue);

@@ -32,16 +32,6 @@ std::u16string IsoDateToGermanDate16(const std::u16string& AValue)
 
 // --- Dates of the page
 
-// "dd.mm.yyyy"; the points are fixed whatever the locale.
-std::string GermanDate(TDateTime AValue)
-{
-    const TDateParts Parts = SplitDateTime(AValue);
-    std::array<char, 48> Buffer {};
-    std::snprintf(
-        Buffer.data(), Buffer.size(), "%02u.%02u.%04d", Parts.Day, Parts.Month, Parts.Year);
-    return Buffer.data();
-}
-
 // "dd.mm.yyyy hh" + separator + "nn".
 std::string GermanDateTime(TDateTime AValue, const std::string& ATimeSeparator)
 {

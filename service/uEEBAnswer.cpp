@@ -166,13 +166,8 @@ void CheckReceiptDate(TDateTime ADate)
         throw EEEBServiceError(
             "Das Empfangsdatum muss zwischen dem 01.01.0001 und dem 31.12.9999 liegen.");
     // Receipt cannot be confirmed for a day that has not come yet.
-    if (floor<days>(ADate) > floor<days>(LocalNow())) {
-        const TDateParts Parts = SplitDateTime(ADate);
-        char Shown[16];
-        std::snprintf(Shown, sizeof Shown, "%02u.%02u.%04d", Parts.Day, Parts.Month, Parts.Year);
-        throw EEEBServiceError(
-            std::string("Das Empfangsdatum ") + Shown + " liegt in der Zukunft.");
-    }
+    if (floor<days>(ADate) > floor<days>(LocalNow()))
+        throw EEEBServiceError("Das Empfangsdatum " + GermanDate(ADate) + " liegt in der Zukunft.");
 }
 
 // Checked and escaped value.

@@ -315,15 +315,6 @@ TEST(Answers, SenderAndRecipientMustBeNamed)
     }
 }
 
-// "31.12.2026" for the calendar date of ADate.
-std::string GermanDate(TDateTime ADate)
-{
-    const TDateParts Parts = SplitDateTime(ADate);
-    char Shown[16];
-    std::snprintf(Shown, sizeof Shown, "%02u.%02u.%04d", Parts.Day, Parts.Month, Parts.Year);
-    return Shown;
-}
-
 TEST(Answers, ReceiptDatesFromTheYearOneToToday)
 {
     using namespace std::chrono;
