@@ -111,6 +111,38 @@ std::string ComparablePath(const std::string& AFileName)
     return (Error ? Path.lexically_normal() : Resolved).string();
 }
 
+bool SameFile(const struct stat& A, const struct stat& B)
+{
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+// Whether two folders are one: the same path, or the same device and inode.
+bool SameFolder(const std::string& A, const std::string& B)
+{
+    if (A == B)
+        return true;
+    struct stat StA {
+    }, StB {};
+    return ::stat(OpenableFolder(A).c_str(), &StA) == 0
+        && ::stat(OpenableFolder(B).c_str(), &StB) == 0 && SameFile(StA, StB);
+}
+
+// Renames AFrom to ATo, which moves the file AFile; returns the system's error, 0 on success. A
+// rename that reports an error may still have been done: a network disk that retries the call
+// (NFS) finds its own first try's work and fails. It counts as done when ATo now holds the
+// file, or when AFrom is gone and ATo is there.
+int RenameFile(const std::string& AFrom, const std::string& ATo, const struct stat& AFile)
+{
+    if (::rename(AFrom.c_str(), ATo.c_str()) == 0)
+        return 0;
+    const int Error = errno;
+    struct stat St { };
+    if (::lstat(ATo.c_str(), &St) == 0
+        && (SameFile(St, AFile) || (::lstat(AFrom.c_str(), &St) != 0 && errno == ENOENT)))
+        return 0;
+    return Error;
+}
+
 std::string RandomSuffix()
 {
     static std::random_device Random;
@@ -257,9 +289,9 @@ public:
     {
         if (!FTempName.empty())
             ::unlink(FTempName.c_str());
-        // A second name of an old file that still stands under its own goes; the only copy of
-        // one stays.
-        if (!FBackup.empty() && !FOldOnlyInBackup)
+        // A second name of an old file goes only where the old file is seen under its own name;
+        // the only copy of one stays.
+        if (!FBackup.empty() && !FOldOnlyInBackup && OldInPlace())
             ::unlink(FBackup.c_str());
     }
     TPendingFile(const TPendingFile&) = delete;
@@ -337,6 +369,8 @@ public:
         }
         if (::fsync(FFd.Get()) != 0)
             Fail(errno);
+        if (::fstat(FFd.Get(), &FNew) != 0)
+            Fail(errno);
     }
 
     // Gives the temporary file a name, if it has none yet; returns the system's error, 0 on
@@ -375,19 +409,19 @@ public:
             struct stat St { };
             for (int Attempt = 0; Attempt < 100 && ::lstat(Name.c_str(), &St) == 0; ++Attempt)
                 Name = TempNameIn(FFolder);
-            if (::rename(FTarget.c_str(), Name.c_str()) != 0)
-                return errno;
+            if (const int Error = RenameFile(FTarget, Name, *FOld))
+                return Error;
             FBackup = std::move(Name);
             FOldOnlyInBackup = true;
         }
-        if (::rename(FTempName.c_str(), FTarget.c_str()) != 0) {
-            // Network disks may refuse to replace a file that is open: once more without.
-            if (FOldFd.Get() < 0)
-                return errno;
+        int Error = RenameFile(FTempName, FTarget, FNew);
+        // Network disks may refuse to replace a file that is open: once more without.
+        if (Error != 0 && FOldFd.Get() >= 0) {
             FOldFd = TFd();
-            if (::rename(FTempName.c_str(), FTarget.c_str()) != 0)
-                return errno;
+            Error = RenameFile(FTempName, FTarget, FNew);
         }
+        if (Error != 0)
+            return Error;
         FTempName.clear();
         FReplaced = true;
         FOldOnlyInBackup = !FBackup.empty();
@@ -399,8 +433,8 @@ public:
     int Restore()
     {
         if (FOldOnlyInBackup) {
-            if (::rename(FBackup.c_str(), FTarget.c_str()) != 0)
-                return errno;
+            if (const int Error = RenameFile(FBackup, FTarget, *FOld))
+                return Error;
             FBackup.clear();
             FOldOnlyInBackup = false;
         } else if (FReplaced && !FOld && ::unlink(FTarget.c_str()) != 0) {
@@ -427,6 +461,24 @@ private:
         throw EFileError(std::string(CannotWrite) + ": " + FileName() + " (" + AReason + ")");
     }
 
+    // The temporary file cannot be made. Where the folder takes no new file, the folder is
+    // named: the file the user chose may well be another one in it.
+    [[noreturn]] void FailToCreate(int AErrno) const
+    {
+        if (AErrno == EACCES || AErrno == EPERM || AErrno == EROFS)
+            throw EFileError("Im Ordner " + OpenableFolder(FFolder)
+                + " kann keine Datei angelegt werden (" + SystemErrorText(AErrno)
+                + "). Bitte wählen Sie einen anderen Ordner.");
+        Fail(AErrno);
+    }
+
+    // The old file still stands under its own name.
+    bool OldInPlace() const
+    {
+        struct stat St { };
+        return FOld && ::lstat(FTarget.c_str(), &St) == 0 && SameFile(St, *FOld);
+    }
+
     void Open()
     {
         const std::string Folder = OpenableFolder(FFolder);
@@ -439,7 +491,7 @@ private:
             if (FFd.Get() >= 0)
                 return;
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-                Fail(errno);
+                FailToCreate(errno);
         }
 #endif
         // File systems without unnamed files get a named one, which no one else may open
@@ -454,7 +506,7 @@ private:
             if (errno != EEXIST)
                 break;
         }
-        Fail(errno);
+        FailToCreate(errno);
     }
 
     // The named temporary file gets the mode that open() gives a new file; a disk without
@@ -569,6 +621,8 @@ private:
     std::optional<struct stat> FOld;
     TFd FOldFd;
     TFd FFd;
+    // The complete temporary file, to know it by at the rename.
+    struct stat FNew { };
     std::string FTempName;
     // A second name of the old file (a hard link, or the old file itself moved aside).
     std::string FBackup;
@@ -771,18 +825,18 @@ bool SameTargetFile(const std::string& AFirst, const std::string& ASecond)
     const std::string Second = ResolveLinks(ASecond);
     struct stat A {
     }, B {};
-    const bool FirstExists = ::stat(First.c_str(), &A) == 0;
-    const bool SecondExists = ::stat(Second.c_str(), &B) == 0;
-    if (FirstExists && SecondExists)
-        return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+    if (::stat(First.c_str(), &A) == 0 && ::stat(Second.c_str(), &B) == 0 && SameFile(A, B))
+        return true;
+    // Names that differ in letter case only are one file on many disks (macOS's usual ones, FAT
+    // and exFAT sticks, network shares), and a FUSE disk may give each spelling an inode number
+    // of its own: on every disk they are taken for one file.
     const std::string FirstPath = ComparablePath(First);
     const std::string SecondPath = ComparablePath(Second);
-    if (FirstPath == SecondPath)
-        return true;
-    // Where neither exists yet, names that differ in case only are taken for one file: many
-    // folders ignore case (macOS's usual disks, FAT drives, network shares).
-    return !FirstExists && !SecondExists && FolderPartOf(FirstPath) == FolderPartOf(SecondPath)
-        && SameText(FirstPath, SecondPath);
+    const std::string FirstFolder = FolderPartOf(FirstPath);
+    const std::string SecondFolder = FolderPartOf(SecondPath);
+    return SameNameIgnoringCase(
+               FirstPath.substr(FirstFolder.size()), SecondPath.substr(SecondFolder.size()))
+        && SameFolder(FirstFolder, SecondFolder);
 }
 
 void ForceDirectoriesOf(const std::string& AFileName)

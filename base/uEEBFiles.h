@@ -32,9 +32,10 @@ std::string ReadFileBytes(const std::string& AFileName, std::size_t AMaxBytes);
 // True for an existing regular file (symbolic links followed; a folder is no file).
 bool FileExists(const std::string& AFileName);
 
-// True when writing to AFirst and to ASecond would reach the same file: symbolic links, "."
-// and ".." are resolved, and where both files exist their device and inode decide. Throws
-// EFileError for a path with too many links.
+// True when writing to AFirst and to ASecond would or may reach the same file: both are one
+// file (device and inode) once symbolic links are followed, or, with links, "." and ".."
+// resolved, they name one folder and differ in letter case only (see SameNameIgnoringCase),
+// which many disks take for one name. Throws EFileError for a path with too many links.
 bool SameTargetFile(const std::string& AFirst, const std::string& ASecond);
 
 // Creates the folder part of AFileName (up to its last "/") with every missing parent. Throws
@@ -76,15 +77,16 @@ private:
 // set-ID bits), owner, group and extended attributes (access control list included). Only when
 // all are complete are they renamed over their targets, in the given order, the old files kept
 // under a second name until the last rename is done; a failed rename puts back what was
-// already replaced. A failure leaves every existing file as it was and nothing behind (but
-// when a replaced file cannot be put back either: EPartlyCommitted). A process killed before
-// the renames leaves every existing file as it was; a temporary file with a name (one made
-// where the system has no unnamed ones, or named just before the renames) may then stay
-// beside it as ".zemro-*.tmp". A symbolic link is written through to the file it
-// finally points to. Refused before anything is made: an existing target that is no regular
-// file, that the user may not write, that is append-only or locked, that another user owns in
-// a sticky folder, or whose owner or mode cannot be kept. Throws EFileError naming the path and
-// the reason, EPartlyCommitted when a replaced file cannot be put back.
+// already replaced. A rename that reports an error but was done all the same (as a network
+// disk may report it) counts as done. A failure leaves every existing file as it was and
+// nothing behind (but when a replaced file cannot be put back either: EPartlyCommitted). A process
+// killed before the renames leaves every existing file as it was; a temporary file with a name (one
+// made where the system has no unnamed ones, or named just before the renames) may then stay beside
+// it as ".zemro-*.tmp". A symbolic link is written through to the file it finally points to.
+// Refused before anything is made: an existing target that is no regular file, that the user may
+// not write, that is append-only or locked, that another user owns in a sticky folder, or whose
+// owner or mode cannot be kept. Throws EFileError naming the path and the reason (the folder where
+// it takes no new file), EPartlyCommitted when a replaced file cannot be put back.
 void CommitFiles(std::span<const TFileToCommit> AFiles);
 
 // The one-file case of CommitFiles.

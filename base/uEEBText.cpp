@@ -3,6 +3,7 @@
 #include "uEEBTypes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -12,15 +13,20 @@ bool IsControlOrBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
 char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
 
 // AByteNumber counts from 1 at the first byte of the input, a byte-order mark included.
-[[noreturn]] void ThrowInvalidUtf8(char AByte, std::size_t AByteNumber)
+[[noreturn]] void ThrowInvalidUtf8(std::size_t AByteNumber)
 {
-    const std::string Where = std::to_string(AByteNumber);
+    throw EEncodingError("Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte "
+        + std::to_string(AByteNumber) + ".");
+}
+
+[[noreturn]] void ThrowNonXmlChar(char32_t ACode, std::size_t AByteNumber)
+{
+    const std::string Where = "Die Datei enthält bei Byte " + std::to_string(AByteNumber);
     // A parser would take a NUL for the end of the text and ignore the rest unseen.
-    if (AByte == '\0')
-        throw EEncodingError(
-            "Die Datei enthält bei Byte " + Where + " ein Nullbyte, das in XML nicht erlaubt ist.");
-    throw EEncodingError(
-        "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte " + Where + ".");
+    if (ACode == 0)
+        throw EEncodingError(Where + " ein Nullbyte, das in XML nicht erlaubt ist.");
+    throw EEncodingError(Where + (ACode < 0x20 ? " das Steuerzeichen " : " das Zeichen ")
+        + CodePointName(ACode) + ", das in XML nicht erlaubt ist.");
 }
 
 } // namespace
@@ -62,6 +68,27 @@ std::string LowerAscii(std::string_view AText)
         if (C >= 'A' && C <= 'Z')
             C = static_cast<char>(C - 'A' + 'a');
     return Result;
+}
+
+bool SameNameIgnoringCase(std::string_view A, std::string_view B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t I = 0; I < A.size(); ++I) {
+        // C3 80 to C3 9E are À to Þ (but C3 97, "×"); their small letters are 20 above.
+        if (A[I] == '\xC3' && B[I] == '\xC3' && I + 1 < A.size()) {
+            const auto Small = [](char AByte) {
+                const auto C = static_cast<unsigned char>(AByte);
+                return C >= 0x80 && C <= 0x9E && C != 0x97 ? static_cast<unsigned char>(C + 0x20)
+                                                           : C;
+            };
+            if (Small(A[I + 1]) != Small(B[I + 1]))
+                return false;
+            ++I;
+        } else if (UpperAscii(A[I]) != UpperAscii(B[I]))
+            return false;
+    }
+    return true;
 }
 
 std::size_t FindInvalidUtf8(std::string_view ABytes)
@@ -107,14 +134,60 @@ std::size_t FindInvalidUtf8(std::string_view ABytes)
     return std::string_view::npos;
 }
 
+std::size_t FindNonXmlChar(std::string_view AText)
+{
+    const auto* P = reinterpret_cast<const unsigned char*>(AText.data());
+    const std::size_t N = AText.size();
+    for (std::size_t I = 0; I < N; ++I) {
+        const unsigned char C = P[I];
+        if (C < 0x20) {
+            if (C != '\t' && C != '\n' && C != '\r')
+                return I;
+        } else if (C == 0xEF && I + 2 < N && P[I + 1] == 0xBF && (P[I + 2] & 0xFE) == 0xBE)
+            return I; // U+FFFE, U+FFFF
+    }
+    return std::string_view::npos;
+}
+
 std::string_view DecodeUtf8Strict(std::string_view ABytes)
 {
     const std::size_t Mark = ABytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     ABytes.remove_prefix(Mark);
+    // The first fault in the file is named, whichever kind it is.
     const std::size_t Bad = FindInvalidUtf8(ABytes);
+    std::size_t BadChar = FindNonXmlChar(ABytes.substr(0, Bad));
+    if (BadChar == std::string_view::npos && Bad != std::string_view::npos && ABytes[Bad] == '\0')
+        BadChar = Bad;
+    if (BadChar != std::string_view::npos) {
+        std::size_t End = BadChar;
+        ThrowNonXmlChar(NextCodePoint(ABytes, End), Mark + BadChar + 1);
+    }
     if (Bad != std::string_view::npos)
-        ThrowInvalidUtf8(ABytes[Bad], Mark + Bad + 1);
+        ThrowInvalidUtf8(Mark + Bad + 1);
     return ABytes;
+}
+
+std::size_t ToLineFeeds(std::span<char> AText)
+{
+    const auto First = std::find(AText.begin(), AText.end(), '\r');
+    auto Out = First;
+    for (auto In = First; In != AText.end(); ++In) {
+        if (*In != '\r') {
+            *Out++ = *In;
+            continue;
+        }
+        *Out++ = '\n';
+        if (In + 1 != AText.end() && In[1] == '\n')
+            ++In;
+    }
+    return static_cast<std::size_t>(Out - AText.begin());
+}
+
+std::string CodePointName(char32_t ACode)
+{
+    char Buffer[16];
+    std::snprintf(Buffer, sizeof Buffer, "U+%04X", static_cast<unsigned>(ACode));
+    return Buffer;
 }
 
 char32_t NextCodePoint(std::string_view AText, std::size_t& APos)

@@ -2,6 +2,7 @@
 // Text is held as UTF-8; rules that count characters count UTF-16 code units.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,19 +19,35 @@ bool SameText(std::string_view A, std::string_view B);
 // Replaces A-Z by a-z; every other character stays.
 std::string LowerAscii(std::string_view AText);
 
+// Equal once capital letters are taken for small ones: A-Z and the Latin-1 letters (Ä and ä,
+// Ö and ö, Ü and ü, É and é, …), as every disk that ignores case folds them.
+bool SameNameIgnoringCase(std::string_view A, std::string_view B);
+
 // Offset of the first byte that breaks strict UTF-8 (overlong forms, surrogates,
 // code points above U+10FFFF, a sequence cut off at the end) or is a NUL, which no text
 // of the program may hold; npos when valid.
 std::size_t FindInvalidUtf8(std::string_view ABytes);
 
+// Offset of the first character that XML forbids in a document: a control character other
+// than tab, LF and CR (NUL too), U+FFFE or U+FFFF; npos when there is none. Bytes that are no
+// valid UTF-8 are passed over.
+std::size_t FindNonXmlChar(std::string_view AText);
+
 // Returns ABytes without a leading EF BB BF, as a view into them; throws EEncodingError unless
-// the rest is strict UTF-8 without a NUL byte, naming the first bad byte by its number in
-// ABytes (the byte-order mark counted).
+// the rest is strict UTF-8 of characters XML allows, naming the first fault by its byte number
+// in ABytes (the byte-order mark counted) and a forbidden character by its code.
 std::string_view DecodeUtf8Strict(std::string_view ABytes);
+
+// Turns each CR LF and each lone CR of AText into one LF, in place, as XML reads line ends;
+// returns the new length.
+std::size_t ToLineFeeds(std::span<char> AText);
 
 // The code point that starts at APos of valid UTF-8 text; APos moves past it. A sequence
 // cut off at the end gives U+FFFD.
 char32_t NextCodePoint(std::string_view AText, std::size_t& APos);
+
+// "U+00E4": a character's code as Unicode writes it.
+std::string CodePointName(char32_t ACode);
 
 // UTF-8 to UTF-16 code units and back. The input must be valid.
 std::u16string Utf8ToUtf16(std::string_view AText);

@@ -484,8 +484,12 @@ std::string ParseErrorMessage(int ACode, std::string_view AMessage, int ALine, i
             + Where;
     // Limits are no fault of the XML; the text says which one was met.
     const std::string Limit = "Die Datei kann nicht verarbeitet werden: ";
-    if (ACode != XML_ERR_NAME_TOO_LONG && IsSizeLimit(AMessage))
-        return Limit + "Ein Text oder Wert darin ist länger als 10 MB" + Where;
+    if (ACode != XML_ERR_NAME_TOO_LONG && IsSizeLimit(AMessage)) {
+        const char* What = ACode == XML_ERR_COMMENT_NOT_FINISHED ? "Ein Kommentar"
+            : ACode == XML_ERR_PI_NOT_FINISHED                   ? "Eine Verarbeitungsanweisung"
+                                                                 : "Ein Text oder Wert";
+        return Limit + What + " darin ist länger als 10 MB" + Where;
+    }
     for (const TParseCause& Cause : ProcessingCauses)
         if (Cause.Code == ACode)
             return Limit + Cause.Text + Where;

@@ -11,32 +11,25 @@
 #include <iterator>
 #include <sys/random.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr const char* XJustizNamespace = "http://www.xjustiz.de";
 
-std::string CodePointName(char32_t ACode)
-{
-    char Buffer[16];
-    std::snprintf(Buffer, sizeof Buffer, "U+%04X", static_cast<unsigned>(ACode));
-    return Buffer;
-}
-
 // A value the answer cannot carry as XML 1.0 text is refused rather than written.
 void RequireXmlText(const std::string& AValue)
 {
-    // A NUL is valid UTF-8 but no XML character: the loop below names it.
+    // A NUL is valid UTF-8 but no XML character: it is named below.
     const std::size_t Bad = FindInvalidUtf8(AValue);
     if (Bad != std::string::npos && AValue[Bad] != '\0')
         throw EEEBServiceError("Ein Text der Antwort ist nicht gültig UTF-8-kodiert.");
-    for (std::size_t I = 0; I < AValue.size();) {
-        const char32_t C = NextCodePoint(AValue, I);
-        if ((C < 0x20 && C != '\t' && C != '\n' && C != '\r') || C == 0xFFFE || C == 0xFFFF)
-            throw EEEBServiceError("Ein Text enthält das Zeichen " + CodePointName(C)
-                + ", das in XML nicht erlaubt ist. Bitte entfernen Sie es, zum Beispiel aus der "
-                  "Begründung.");
-    }
+    std::size_t At = FindNonXmlChar(AValue);
+    if (At != std::string::npos)
+        throw EEEBServiceError("Ein Text enthält das Zeichen "
+            + CodePointName(NextCodePoint(AValue, At))
+            + ", das in XML nicht erlaubt ist. Bitte entfernen Sie es, zum Beispiel aus der "
+              "Begründung.");
 }
 
 std::string CodePointText(std::string_view AText, std::size_t APos)
@@ -48,13 +41,28 @@ std::string CodePointText(std::string_view AText, std::size_t APos)
 }
 
 // The court validates the reason against the schema, which refuses characters outside
-// datatype C (a dash "–" or typographic quotes, for example): refuse them here instead.
+// datatype C (a dash "–" or typographic quotes, for example): refuse them here instead, all in
+// one message, each once, in the order they first appear.
 void RequireDatatypeC(const std::string& AValue)
 {
-    const std::size_t Bad = FindOutsideDatatype(AValue, TDinDatatype::C);
-    if (Bad != std::string::npos)
-        throw EEEBServiceError("Die Begründung enthält das Zeichen " + CodePointText(AValue, Bad)
+    std::vector<std::string> Refused;
+    for (std::size_t Bad = FindOutsideDatatype(AValue, TDinDatatype::C); Bad != std::string::npos;
+         Bad = FindOutsideDatatype(AValue, TDinDatatype::C, Bad)) {
+        std::string Shown = CodePointText(AValue, Bad);
+        if (std::find(Refused.begin(), Refused.end(), Shown) == Refused.end())
+            Refused.push_back(std::move(Shown));
+        NextCodePoint(AValue, Bad);
+    }
+    if (Refused.empty())
+        return;
+    if (Refused.size() == 1)
+        throw EEEBServiceError("Die Begründung enthält das Zeichen " + Refused.front()
             + ", das der XJustiz-Standard nicht zulässt. Bitte ersetzen Sie es.");
+    std::string List;
+    for (std::size_t I = 0; I < Refused.size(); ++I)
+        List += (I == 0 ? "" : I + 1 == Refused.size() ? " und " : ", ") + Refused[I];
+    throw EEEBServiceError("Die Begründung enthält die Zeichen " + List
+        + ", die der XJustiz-Standard nicht zulässt. Bitte ersetzen Sie sie.");
 }
 
 // --- Values copied from the incoming message. The court validates the answer against the
@@ -223,10 +231,8 @@ void CheckRejection(const TEEBCreateOptions& AOptions)
     const std::string& Code = AOptions.RejectionCode;
     if (Code != "1" && Code != "2" && Code != "3" && Code != "4")
         throw EEEBServiceError("Ungültiger Ablehnungscode: " + Code);
-    if (Code == "4" && IsBlank(AOptions.RejectionText))
-        throw EEEBServiceError(
-            "Bei Ablehnungsgrund \"Sonstige\" muss eine Begründung angegeben werden.");
-    // The XJustiz list of rejection reasons knows 1 to 3 only; a court refuses "4".
+    // The XJustiz list of rejection reasons knows 1 to 3 only; a court refuses "4", whatever
+    // text comes with it.
     if (Code == "4")
         throw EEEBServiceError(
             "Der Ablehnungsgrund \"Sonstige\" ist im XJustiz-Standard nicht vorgesehen. "

@@ -121,12 +121,12 @@ bool IsCombiningMark(char32_t C) { return C >= 0x0300 && C <= 0x036F; }
 
 } // namespace
 
-std::size_t FindOutsideDatatype(std::string_view AText, TDinDatatype ADatatype)
+std::size_t FindOutsideDatatype(std::string_view AText, TDinDatatype ADatatype, std::size_t AFrom)
 {
     const std::span<const TCodeRange> Singles = ADatatype == TDinDatatype::C
         ? std::span<const TCodeRange>(DatatypeCSingles)
         : std::span<const TCodeRange>(DatatypeDSingles);
-    for (std::size_t I = 0; I < AText.size();) {
+    for (std::size_t I = AFrom; I < AText.size();) {
         std::size_t Next = I;
         const char32_t C = NextCodePoint(AText, Next);
         // Only a combining mark after it can make a sequence; that check is rare.

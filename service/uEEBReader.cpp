@@ -226,8 +226,8 @@ void CollectReportItems(TXmlNode ANode, std::vector<TEEBReportItem>& AItems)
         }
         Node = Next;
     }
-    // Texts are read in the order the element-by-element reading had, so the same element
-    // text error comes first.
+    // Each listed element's texts are read in turn, in document order, as its own searches
+    // would read them: an element text error is the one those searches meet first.
     for (const TReportElement& E : Found)
         if (IsYes(E.Flag))
             AItems.push_back(ReadReportItem(E.Element, E.Nr, E.Datum));
@@ -247,7 +247,7 @@ constexpr std::size_t MaxRequestBytes = std::size_t { 256 } * 1024 * 1024;
 
 // From XJustiz 3.6 on the header holds absender/empfaenger blocks instead of the
 // auswahl_* choices and aktenzeichen.* fields. These are read only where the older
-// form is absent, so older messages read exactly as before.
+// form is absent, so a message that has both is read by its older fields.
 TXmlNode HeaderBlock(TXmlNode AHeader, std::string_view AName)
 {
     return FindDirectChildByLocalName(AHeader, AName);
@@ -281,8 +281,8 @@ bool DeclaresXJustiz2(TXmlNode ARoot, TXmlNode AHeader)
 }
 
 // The request file read whole and checked before it is parsed, so that the checks come in this
-// order: its size, its encoding, blank text, the markup (ParseXmlText watches it first), and
-// only then the XML. The bytes go once the tree is built.
+// order: its size, its encoding and characters, blank text, the markup (ParseXmlText watches it
+// first), and only then the XML. The bytes go once the tree is built.
 TXmlDocument ReadRequest(const std::string& AFileName)
 {
     std::string Bytes;
@@ -295,10 +295,13 @@ TXmlDocument ReadRequest(const std::string& AFileName)
         throw EEEBServiceError("Die XJustiz-Datei ist größer als 256 MB und wird nicht gelesen. "
                                "Eingehende Nachrichten sind höchstens wenige MB groß.");
     }
-    const std::string_view Text = DecodeUtf8Strict(Bytes);
-    if (IsBlank(Text))
+    const std::string_view Decoded = DecodeUtf8Strict(Bytes);
+    if (IsBlank(Decoded))
         throw EEEBServiceError("Die XJustiz-Datei ist leer.");
-    return ParseXmlText(Text);
+    // libxml2 counts lines by LF only; with the line ends XML reads as such (CR LF, a lone CR)
+    // turned into LF first, its errors name the true line. The values stay as XML reads them.
+    char* Text = Bytes.data() + (Decoded.data() - Bytes.data());
+    return ParseXmlText({ Text, ToLineFeeds({ Text, Decoded.size() }) });
 }
 
 } // namespace

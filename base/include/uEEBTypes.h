@@ -37,7 +37,7 @@ public:
     using Exception::Exception;
 };
 
-// An element whose text is read holds more than one text or CDATA node.
+// An element whose text is read holds child elements instead of a text.
 class EXMLDocError : public Exception {
 public:
     using Exception::Exception;

@@ -24,11 +24,13 @@
 namespace {
 
 // One kind of call made to fail: from its At-th call on (counted from 1), Times calls fail with
-// Errno; At 0: none fails.
+// Errno; At 0: none fails. Done: the last of them is carried out all the same, as a network
+// disk may do a call and still report an error when it retries it.
 struct TFault {
     int At = 0;
     int Times = 1;
     int Errno = 0;
+    bool Done = false;
 };
 
 TFault GRename, GFsync, GLink, GFchown, GFchmod;
@@ -39,19 +41,32 @@ bool GNoTmpFile = false;
 bool GWatch = false;
 std::vector<mode_t> GCreatedModes, GModesAtWrite;
 
-bool FailsNow(TFault& AFault)
+enum TOutcome : std::uint8_t { ocCall, ocFail, ocCallAndFail };
+
+TOutcome FailsNow(TFault& AFault)
 {
     if (AFault.At == 0)
-        return false;
+        return ocCall;
     if (AFault.At > 1) {
         --AFault.At;
-        return false;
+        return ocCall;
     }
     if (AFault.Times == 0)
-        return false;
+        return ocCall;
     --AFault.Times;
+    return AFault.Done && AFault.Times == 0 ? ocCallAndFail : ocFail;
+}
+
+// Runs ACall unless AFault fails it now; a failed call returns -1 with errno set.
+template <typename TCall> auto Faulty(TFault& AFault, const TCall& ACall)
+{
+    const TOutcome Outcome = FailsNow(AFault);
+    if (Outcome == ocCall)
+        return ACall();
+    if (Outcome == ocCallAndFail)
+        ACall();
     errno = AFault.Errno;
-    return true;
+    return decltype(ACall())(-1);
 }
 
 void ClearFaults()
@@ -66,27 +81,28 @@ void ClearFaults()
 
 extern "C" int rename(const char* AOld, const char* ANew) noexcept
 {
-    return FailsNow(GRename) ? -1 : ::renameat(AT_FDCWD, AOld, AT_FDCWD, ANew);
+    return Faulty(GRename, [&] { return ::renameat(AT_FDCWD, AOld, AT_FDCWD, ANew); });
 }
 
 extern "C" int fsync(int AFd)
 {
-    return FailsNow(GFsync) ? -1 : static_cast<int>(::syscall(SYS_fsync, AFd));
+    return Faulty(GFsync, [&] { return static_cast<int>(::syscall(SYS_fsync, AFd)); });
 }
 
 extern "C" int link(const char* AOld, const char* ANew) noexcept
 {
-    return FailsNow(GLink) ? -1 : ::linkat(AT_FDCWD, AOld, AT_FDCWD, ANew, 0);
+    return Faulty(GLink, [&] { return ::linkat(AT_FDCWD, AOld, AT_FDCWD, ANew, 0); });
 }
 
 extern "C" int fchown(int AFd, uid_t AUid, gid_t AGid) noexcept
 {
-    return FailsNow(GFchown) ? -1 : static_cast<int>(::syscall(SYS_fchown, AFd, AUid, AGid));
+    return Faulty(
+        GFchown, [&] { return static_cast<int>(::syscall(SYS_fchown, AFd, AUid, AGid)); });
 }
 
 extern "C" int fchmod(int AFd, mode_t AMode) noexcept
 {
-    return FailsNow(GFchmod) ? -1 : static_cast<int>(::syscall(SYS_fchmod, AFd, AMode));
+    return Faulty(GFchmod, [&] { return static_cast<int>(::syscall(SYS_fchmod, AFd, AMode)); });
 }
 
 extern "C" int open(const char* APath, int AFlags, ...)
@@ -196,6 +212,29 @@ TEST(CommitFaults, EachFaultLeavesTheOldFilesOrBothNewOnes)
             .Pdf = paGone,
             .Error = "Die Datei kann nicht geschrieben werden: <P> " + NoDisk
                 + ". Die bisherige Datei <P> liegt jetzt unter <K>." },
+        // A network disk that does a rename and still reports an error (NFS retrying the call):
+        // the rename counts as done, and the old PDF's second name goes only at the end.
+        { .Name = "PDF's rename is done, then reports an error",
+            .Rename = { 1, 1, EIO, true },
+            .Pdf = paNew,
+            .NewXml = true },
+        { .Name = "answer's rename is done, then reports an error",
+            .Rename = { 2, 1, EIO, true },
+            .Pdf = paNew,
+            .NewXml = true },
+        { .Name = "answer's rename is done on its second try, then reports an error",
+            .Rename = { 2, 2, EBUSY, true },
+            .Pdf = paNew,
+            .NewXml = true },
+        { .Name = "moving the old PDF aside is done, then reports an error, disk without hard "
+                  "links",
+            .Rename = { 1, 1, EIO, true },
+            .Link = { 1, 1, EPERM },
+            .Pdf = paNew,
+            .NewXml = true },
+        { .Name = "answer's rename fails, putting back the old PDF is done, then reports an error",
+            .Rename = { 2, 3, EIO, true },
+            .Error = "Die Datei kann nicht geschrieben werden: <X> " + NoDisk },
     };
     // Every call of fchown() or fchmod() fails as on a disk without owners or modes.
     const std::string OwnerNotKept = " (Der Eigentümer oder die Gruppe der Datei kann nicht "

@@ -108,6 +108,11 @@ const TMalformed Malformed[] = {
     { "attribute over 10 MB", "<a b='" + std::string(10'000'001, 'x') + "'/>",
         "Die Datei kann nicht verarbeitet werden: Ein Text oder Wert darin ist länger als 10 MB "
         "(…" },
+    { "comment over 10 MB", "<a><!--" + std::string(10'000'001, 'x') + "--></a>",
+        "Die Datei kann nicht verarbeitet werden: Ein Kommentar darin ist länger als 10 MB (…" },
+    { "processing instruction over 10 MB", "<a><?p " + std::string(10'000'001, 'x') + "?></a>",
+        "Die Datei kann nicht verarbeitet werden: Eine Verarbeitungsanweisung darin ist länger als "
+        "10 MB (…" },
     { "document type declaration", "<!DOCTYPE a [<!ENTITY e 'x'>]><a b='&e;'/>",
         "Die Datei enthält eine Dokumenttypdeklaration (<!DOCTYPE …>). XJustiz-Dateien haben "
         "keine; sie wird nicht verarbeitet." },

@@ -57,22 +57,70 @@ TEST(Text, StrictUtf8)
 
     EXPECT_EQ(DecodeUtf8Strict("\xEF\xBB\xBF<a/>"), "<a/>");
     EXPECT_EQ(DecodeUtf8Strict("\xEF\xBB\xBF"), "");
-    EXPECT_THROW(DecodeUtf8Strict("<a>\xC3</a>"), EEncodingError);
-    // Byte numbers count from the start of the file, the byte-order mark included.
-    try {
-        DecodeUtf8Strict(std::string("\xEF\xBB\xBF<a/>\0", 8));
-        FAIL() << "no error";
-    } catch (const EEncodingError& E) {
-        EXPECT_STREQ(
-            E.what(), "Die Datei enthält bei Byte 8 ein Nullbyte, das in XML nicht erlaubt ist.");
+    EXPECT_EQ(DecodeUtf8Strict("<a>\t\r\n\xEF\xBF\xBD</a>"), "<a>\t\r\n\xEF\xBF\xBD</a>");
+}
+
+// The first fault of the file is named by its byte number, counted from the start of the file
+// with the byte-order mark; a character XML forbids also by its code.
+TEST(Text, DecodingNamesTheFirstFault)
+{
+    struct Case {
+        const char* Name;
+        std::string Bytes, Message;
+    };
+    const std::string BadChar = "Die Datei enthält bei Byte ";
+    const Case Cases[] = {
+        { "NUL after a byte-order mark", std::string("\xEF\xBB\xBF<a/>\0", 8),
+            BadChar + "8 ein Nullbyte, das in XML nicht erlaubt ist." },
+        { "letter cut off", "<a>\xC3</a>",
+            "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 4." },
+        { "control characters only", "\x01\x02\x03",
+            BadChar + "1 das Steuerzeichen U+0001, das in XML nicht erlaubt ist." },
+        { "form feed and line feed", "\f\n",
+            BadChar + "1 das Steuerzeichen U+000C, das in XML nicht erlaubt ist." },
+        { "escape inside a value", "\xEF\xBB\xBF<a>\xC3\xA4\x1B</a>",
+            BadChar + "9 das Steuerzeichen U+001B, das in XML nicht erlaubt ist." },
+        { "U+FFFF", "<a>\xEF\xBF\xBF</a>",
+            BadChar + "4 das Zeichen U+FFFF, das in XML nicht erlaubt ist." },
+        { "control character ahead of a bad byte", "\x7F\x01\xFF",
+            BadChar + "2 das Steuerzeichen U+0001, das in XML nicht erlaubt ist." },
+        { "bad byte ahead of a control character", "\xFF\x01",
+            "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 1." },
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(ErrorOf([&] { DecodeUtf8Strict(C.Bytes); }), C.Message) << C.Name;
+}
+
+TEST(Text, LineEndsBecomeLineFeeds)
+{
+    for (const auto& [In, Out] : { std::pair { "a\rb\r\nc\n\r\r\n", "a\nb\nc\n\n\n" },
+             std::pair { "kein Zeilenende", "kein Zeilenende" }, std::pair { "\r", "\n" } }) {
+        std::string Text = In;
+        Text.resize(ToLineFeeds(Text));
+        EXPECT_EQ(Text, Out) << In;
     }
-    try {
-        DecodeUtf8Strict("<a>\xC3</a>");
-        FAIL() << "no error";
-    } catch (const EEncodingError& E) {
-        EXPECT_STREQ(
-            E.what(), "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 4.");
-    }
+}
+
+TEST(Text, NamesIgnoringCaseFoldAsciiAndLatin1Letters)
+{
+    struct Case {
+        std::string A, B;
+        bool Same;
+    };
+    const Case Cases[] = {
+        { "Nachricht.xml", "NACHRICHT.XML", true },
+        { "\xC3\xA4rger-\xC3\xB6l-\xC3\xBC.xml", "\xC3\x84RGER-\xC3\x96L-\xC3\x9C.XML",
+            true }, // äöü, ÄÖÜ
+        { "caf\xC3\xA9", "CAF\xC3\x89", true }, // é, É
+        { "a\xC3\x97", "a\xC3\xB7", false }, // × and ÷ are no letters
+        { "stra\xC3\x9F"
+          "e",
+            "STRASSE", false }, // ß has no capital of the same length
+        { "a.xml", "a.xm", false },
+        { "a[", "A{", false },
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(SameNameIgnoringCase(C.A, C.B), C.Same) << C.A << " / " << C.B;
 }
 
 TEST(Text, Utf16CountsCodeUnits)

@@ -346,6 +346,41 @@ TEST(AllOrNothing, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
                 return Answer(D, "eingang.pdf", "eingang.xml", "eingang.pdf");
             },
             IsInput, {} },
+        // A disk that ignores case takes these for the input itself, and a FUSE disk may give
+        // each spelling an inode number of its own: refused on every disk.
+        { "answer differs from the input in case only",
+            [&](const TTempDir& D) {
+                D.Write("Nachricht.xml", Request);
+                return Answer(D, "Nachricht.xml", "NACHRICHT.xml", "NACHRICHT.pdf");
+            },
+            IsInput, {} },
+        { "answer differs from the input in umlauts' case only",
+            [&](const TTempDir& D) {
+                D.Write("Empfangsbestätigung.xml", Request);
+                return Answer(
+                    D, "Empfangsbestätigung.xml", "EMPFANGSBESTÄTIGUNG.XML", "antwort.pdf");
+            },
+            IsInput, {} },
+        { "answer differs from the input in case only, through a link and ..",
+            [&](const TTempDir& D) {
+                D.Write("ablage/Nachricht.xml", Request);
+                fs::create_directory_symlink("ablage", D.Path("verweis"));
+                return Answer(D, "ablage/Nachricht.xml", "neu/../verweis/nachricht.XML",
+                    "verweis/antwort.pdf");
+            },
+            IsInput, {} },
+        { "PDF differs from the input in case only",
+            [&](const TTempDir& D) {
+                D.Write("Eingang.PDF", Request);
+                return Answer(D, "Eingang.PDF", "eingang.xml", "eingang.pdf");
+            },
+            IsInput, {} },
+        { "same name as the input in another folder",
+            [&](const TTempDir& D) {
+                D.Write("eingang/Nachricht.xml", Request);
+                return Answer(D, "eingang/Nachricht.xml", "NACHRICHT.xml", "NACHRICHT.pdf");
+            },
+            "", { "NACHRICHT.xml", "NACHRICHT.pdf" } },
         // A symbolic link is written through; the link stays.
         { "answer through two links",
             [&](const TTempDir& D) {
@@ -364,6 +399,19 @@ TEST(AllOrNothing, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
                 return Answer(D, "in.xml", "antwort.xml", "antwort.pdf");
             },
             "", { "ziel/neu.xml", "antwort.pdf" } },
+        // The folder takes no new file: the folder is named, not the PDF the user never chose.
+        { "answer and PDF in a folder without write access",
+            [&](const TTempDir& D) {
+                D.Write("in.xml", Request);
+                D.Write("gesperrt/antwort.xml", "alte Antwort");
+                SetMode(D.Path("gesperrt"), 0555);
+                if (IsRoot())
+                    SetOwner(D.Path("gesperrt/antwort.xml"), Nobody, NoGroup);
+                return Answer(D, "in.xml", "gesperrt/antwort.xml", "gesperrt/antwort.pdf");
+            },
+            "Im Ordner <D>gesperrt/ kann keine Datei angelegt werden (Zugriff verweigert). Bitte "
+            "wählen Sie einen anderen Ordner.",
+            {}, false, true },
         // A target the user may not write.
         { "read-only answer",
             [&](const TTempDir& D) {
@@ -458,7 +506,7 @@ TEST(AllOrNothing, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
             "ablage/antwort.pdf (Der Ordner ist gegen Änderungen gesperrt)", {}, true, false,
             nullptr, ndAppendOnly },
         // What a replaced file carried stays: its access control list, its attributes, and
-        // group bits that are the list's mask, as before.
+        // group bits that are the list's mask.
         { "access control list and attribute kept",
             [&](const TTempDir& D) {
                 Usual(D);

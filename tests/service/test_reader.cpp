@@ -43,6 +43,13 @@ TEST(Reader, RefusesBadInputInOrder)
         { "empty file", "", "Die XJustiz-Datei ist leer." },
         { "white space", " \r\n\t ", "Die XJustiz-Datei ist leer." },
         { "byte-order mark only", "\xEF\xBB\xBF", "Die XJustiz-Datei ist leer." },
+        // Not empty: characters XML forbids are named with their place.
+        { "control characters only", "\x01\x02\x03",
+            "Die Datei enthält bei Byte 1 das Steuerzeichen U+0001, das in XML nicht erlaubt "
+            "ist." },
+        { "form feed and line feed", " \f\n",
+            "Die Datei enthält bei Byte 2 das Steuerzeichen U+000C, das in XML nicht erlaubt "
+            "ist." },
         { "no flag at all",
             "<m><nachrichtenkopf><eigeneNachrichtenID>1</eigeneNachrichtenID></nachrichtenkopf></"
             "m>",
@@ -191,6 +198,37 @@ TEST(Reader, RefusesBadPaths)
             EXPECT_EQ(E.what(), C.Message);
         }
     }
+}
+
+// XML reads CR LF and a lone CR (old Mac files) as line ends: the values are those of the same
+// file with LF, and an error names the line a reader of the file counts.
+TEST(Reader, EveryLineEndXmlKnows)
+{
+    const auto WithLineEnds = [](const std::string& AText, const std::string& AEnd) {
+        std::string Result;
+        for (const char C : AText)
+            Result += C == '\n' ? AEnd : std::string(1, C);
+        return Result;
+    };
+    const std::string Xml = RequestXml("", "<kurzrubrum>A\n./.\n\nB</kurzrubrum>");
+    TTempDir Dir;
+    const TEEBRequestData Lf = LoadRequestDataFromFile(Dir.Write("lf.xml", Xml));
+    EXPECT_EQ(Lf.Kurzrubrum, "A\n./.\n\nB");
+    const std::string Unknown = "Die Datei ist kein wohlgeformtes XML: Die Datei verweist auf eine "
+                                "unbekannte Entität; bekannt sind nur &amp; &lt; &gt; &quot; und "
+                                "&apos; (Zeile 4, Spalte 9)";
+    for (const std::string End : { "\r", "\r\n" }) {
+        SCOPED_TRACE(End == "\r" ? "CR" : "CR LF");
+        const TEEBRequestData Data
+            = LoadRequestDataFromFile(Dir.Write("other.xml", WithLineEnds(Xml, End)));
+        EXPECT_EQ(Data.Kurzrubrum, Lf.Kurzrubrum);
+        EXPECT_EQ(Data.AbsenderHin, Lf.AbsenderHin);
+        EXPECT_EQ(Data.EmpfaengerHin, Lf.EmpfaengerHin);
+        EXPECT_EQ(Data.ReportItems, Lf.ReportItems);
+        EXPECT_EQ(ReadError(WithLineEnds("<a>\n<b>\n\n<c>&foo;</c></b></a>", End)), Unknown);
+    }
+    // CR CR LF: two line ends.
+    EXPECT_EQ(ReadError("<a>\r\r\n<b>\r<c>&foo;</c></b></a>"), Unknown);
 }
 
 TEST(Reader, ByteOrderMarkIsSkipped)

@@ -229,8 +229,6 @@ TEST(Writer, PartnerLines)
 
 TEST(Writer, RefusedRejections)
 {
-    const std::string Sonstige
-        = "Bei Ablehnungsgrund \"Sonstige\" muss eine Begründung angegeben werden.";
     const std::string NotInStandard
         = "Der Ablehnungsgrund \"Sonstige\" ist im XJustiz-Standard nicht vorgesehen. "
           "Bitte wählen Sie einen der drei anderen Gründe und erläutern Sie ihn im Textfeld.";
@@ -241,7 +239,9 @@ TEST(Writer, RefusedRejections)
         { "5", "", "Ungültiger Ablehnungscode: 5" },
         { " 4", "x", "Ungültiger Ablehnungscode:  4" },
         { "", "", "Ungültiger Ablehnungscode: " },
-        { "4", " \t\n", Sonstige },
+        // Code 4 is refused first, whatever the text.
+        { "4", "", NotInStandard },
+        { "4", " \t\n", NotInStandard },
         { "4", "Grund", NotInStandard },
         { "1", std::string("Steuerzeichen \x01"),
             "Ein Text enthält das Zeichen U+0001, das in XML nicht erlaubt ist. "
@@ -269,19 +269,23 @@ TEST(Writer, ReasonCharactersTheSchemaAllows)
     struct Case {
         const char* Name;
         std::string Text;
-        std::string Refused; // the character named in the message, "" when accepted
+        std::string Refused; // the characters as the message names them, "" when accepted
     };
     const Case Cases[] = {
-        { "German letters, euro, apostrophe", "Äußerung über 5 € – nein: Müller’s Brief",
-            "\u2013" },
+        { "German letters, euro, dash", "Äußerung über 5 € – nein: Müller’s Brief",
+            "das Zeichen „–“ (U+2013), das" },
         { "German letters, euro, typographic apostrophe", "Äußerung über 5 €, Müller’s Brief ẞ",
             "" },
-        { "typographic quotes", "Anlage „B“", "\u201E" },
-        { "Greek", "Anlage \u03B2", "\u03B2" },
-        { "emoji", "gut \U0001F600", "\U0001F600" },
+        // As a word processor types it: every refused character once, in the order they come.
+        { "typographic quotes and dashes", "Anlage „K 3“ fehlt – bitte „erneut“ übermitteln – ",
+            "die Zeichen „„“ (U+201E), „““ (U+201C) und „–“ (U+2013), die" },
+        { "the same character twice", "a – b – c", "das Zeichen „–“ (U+2013), das" },
+        { "Greek", "Anlage \u03B2", "das Zeichen „\u03B2“ (U+03B2), das" },
+        { "emoji", "gut \U0001F600", "das Zeichen „\U0001F600“ (U+1F600), das" },
         { "combining sequences the datatype lists", "C\u0300, L\u0325\u0304, K\u035Fh", "" },
-        { "combining mark without a listed base", "x\u0300", "\u0300" },
-        { "combining mark alone", "\u0300C", "\u0300" },
+        { "combining mark without a listed base", "x\u0300", "das Zeichen „\u0300“ (U+0300), das" },
+        { "combining mark alone, then two refused", "\u0300C \u03B2\U0001F600",
+            "die Zeichen „\u0300“ (U+0300), „\u03B2“ (U+03B2) und „\U0001F600“ (U+1F600), die" },
     };
     for (const Case& C : Cases) {
         const TEEBCreateOptions Options = Decision(false, "2", C.Text);
@@ -289,14 +293,11 @@ TEST(Writer, ReasonCharactersTheSchemaAllows)
             ExpectSchemaValid(BuildResponseXml362(SampleRequest(), Options), C.Name);
             continue;
         }
-        try {
-            BuildResponseXml362(SampleRequest(), Options);
-            ADD_FAILURE() << C.Name;
-        } catch (const EEEBServiceError& E) {
-            EXPECT_TRUE(std::string(E.what()).starts_with(
-                "Die Begründung enthält das Zeichen \u201E" + C.Refused + "\u201C (U+"))
-                << E.what();
-        }
+        const bool Several = C.Refused.starts_with("die");
+        EXPECT_EQ(ErrorOf([&] { BuildResponseXml362(SampleRequest(), Options); }),
+            "Die Begründung enthält " + C.Refused + " der XJustiz-Standard nicht zulässt. Bitte "
+                + (Several ? "ersetzen Sie sie." : "ersetzen Sie es."))
+            << C.Name;
     }
     // Accepting ignores the text entirely.
     EXPECT_NO_THROW(BuildResponseXml362(SampleRequest(), Decision(true, "1", "Anlage „B“")));
