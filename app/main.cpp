@@ -403,12 +403,20 @@ void TMainForm::SelectOutputFileButtonClick()
     // The PDF beside the answer is replaced as well; asked here, while nothing has changed yet.
     if (CreatePdfCheckBox->isChecked()) {
         const QString Pdf = ChangeExtensionToPdf(*Chosen);
+        const QString PdfName = QFileInfo(Pdf).fileName();
         if (!MayReplace(FDialogs,
                 QStringLiteral(
                     "Die Datei „%1“ existiert bereits.\n\nSoll sie überschrieben werden?")
-                    .arg(QFileInfo(Pdf).fileName()),
-                Pdf))
+                    .arg(PdfName),
+                Pdf)) {
+            // The user agreed to save the answer; silence would pass for success.
+            FDialogs.ShowMessage(
+                QStringLiteral("Es wurde nichts gespeichert: Das vorhandene PDF „%1“ bleibt "
+                               "erhalten.\n\nBitte wählen Sie einen anderen Dateinamen oder "
+                               "entfernen Sie das Häkchen bei „Pdf erzeugen“.")
+                    .arg(PdfName));
             return;
+        }
     }
 
     // Stored and shown before the decision is checked, so a refusal still shows the path.

@@ -4,7 +4,14 @@
 set -euo pipefail
 
 if [[ ${1-} != --on-display ]]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-display "$1" "$2"
+    # A home of its own, removed afterwards: what Qt or the desktop tools keep there stays out
+    # of the user's home.
+    home=$(mktemp -d -t zemro-smoke-XXXXXX)
+    trap 'rm -rf "$home"' EXIT
+    export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+        XDG_DATA_HOME=$home/.local/share XDG_STATE_HOME=$home/.local/state
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-display "$1" "$2"
+    exit
 fi
 program=$2
 title=$3

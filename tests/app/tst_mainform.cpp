@@ -41,6 +41,39 @@
 
 namespace {
 
+// A home of the tests' own, made before the application and removed after it: Qt's file
+// dialog keeps its history in the config home, so the user's home and the source tree stay as
+// they were. ZEMRO_TEST_CONFIG names a folder whose contents the config home starts with, such
+// as a desktop theme's settings.
+class TPrivateHome {
+public:
+    TPrivateHome()
+        : FDir(QDir::tempPath() + QStringLiteral("/zemro-app-tests-XXXXXX"))
+    {
+        if (!FDir.isValid())
+            qFatal("no temporary home: %s", qPrintable(FDir.errorString()));
+        const QByteArray Home = QFile::encodeName(FDir.path());
+        qputenv("HOME", Home);
+        qputenv("XDG_CONFIG_HOME", Home + "/.config");
+        qputenv("XDG_CACHE_HOME", Home + "/.cache");
+        qputenv("XDG_DATA_HOME", Home + "/.local/share");
+        qputenv("XDG_STATE_HOME", Home + "/.local/state");
+
+        namespace fs = std::filesystem;
+        const fs::path Config = (Home + "/.config").toStdString();
+        std::error_code Error;
+        fs::create_directories(Config, Error);
+        const QByteArray From = qgetenv("ZEMRO_TEST_CONFIG");
+        if (!Error && !From.isEmpty())
+            fs::copy(From.toStdString(), Config, fs::copy_options::recursive, Error);
+        if (Error)
+            qFatal("cannot fill the temporary config home: %s", Error.message().c_str());
+    }
+
+private:
+    QTemporaryDir FDir;
+};
+
 // Stands in for the user: scripted answers, every call recorded.
 class TFakeDialogs final : public IEEBDialogs {
 public:
@@ -60,7 +93,7 @@ public:
     QStringList Errors;
     QStringList Folders;
     QStringList Urls;
-    // Busy changes, questions and errors in the order they came.
+    // Busy changes, questions, messages and errors in the order they came.
     QStringList Log;
 
     std::optional<QString> OpenFile(const QString& ATitle, const QStringList& AFilters) override
@@ -80,7 +113,11 @@ public:
         Log.append(QStringLiteral("question"));
         return Answer(AText);
     }
-    void ShowMessage(const QString& AText) override { Messages.append(AText); }
+    void ShowMessage(const QString& AText) override
+    {
+        Messages.append(AText);
+        Log.append(QStringLiteral("message"));
+    }
     void ShowError(const QString& AText) override
     {
         Errors.append(AText);
@@ -157,10 +194,12 @@ struct TOutputSeen {
     bool SaveAsked = true;
     // The questions asked, in order, named as in TOutputSetup::YesTo.
     QStringList Asked = {};
-    // Busy changes, questions and errors in the order they came.
+    // Busy changes, questions, messages and errors in the order they came.
     QStringList Log = {};
-    // The messages shown; "%1" stands for the input's path.
+    // The errors shown; "%1" stands for the input's path.
     QStringList Errors = {};
+    // The boxes that only tell something.
+    QStringList Messages = {};
     TFileAfter Xml = TFileAfter::None;
     TFileAfter Pdf = TFileAfter::None;
     TPathShown OutputLabel = TPathShown::Chosen;
@@ -1019,22 +1058,35 @@ private slots:
                 .Errors
                 = { QStringLiteral("Das Empfangsdatum %1 liegt in der Zukunft.").arg(Tomorrow) } });
 
-        // Replacing the PDF beside the answer is asked as well; a No leaves the earlier
-        // answer's path in the window.
-        Row("both there, PDF answered No",
+        // Replacing the PDF beside the answer is asked as well. A No there writes nothing,
+        // says so and why, and leaves the earlier answer's path in the window.
+        const auto PdfKept = [](const char* APdf) {
+            return QStringLiteral("Es wurde nichts gespeichert: Das vorhandene PDF „%1“ bleibt "
+                                  "erhalten.\n\nBitte wählen Sie einen anderen Dateinamen oder "
+                                  "entfernen Sie das Häkchen bei „Pdf erzeugen“.")
+                .arg(QString::fromUtf8(APdf));
+        };
+        Row("answer Yes, PDF No: told that nothing was written, both files stay",
             { .Earlier = true,
                 .Output = "antwort.xml",
                 .OldXml = true,
                 .OldPdf = true,
                 .YesTo = { "xml" } },
             { .Asked = { "xml", "pdf" },
-                .Log = { "question", "question" },
+                .Log = { "question", "question", "message" },
+                .Messages = { PdfKept("antwort.pdf") },
                 .Xml = Old,
                 .Pdf = Old,
                 .OutputLabel = Earlier });
-        Row("only the PDF there, answered No",
-            { .Earlier = true, .Output = "antwort.xml", .OldPdf = true },
-            { .Asked = { "pdf" }, .Log = { "question" }, .Pdf = Old, .OutputLabel = Earlier });
+        Row("only the PDF there, answered No: the box names that PDF",
+            { .Earlier = true,
+                .Output = "Empfangsbest\xC3\xA4tigung J\xC3\xB6rg.xml",
+                .OldPdf = true },
+            { .Asked = { "pdf" },
+                .Log = { "question", "message" },
+                .Messages = { PdfKept("Empfangsbest\xC3\xA4tigung J\xC3\xB6rg.pdf") },
+                .Pdf = Old,
+                .OutputLabel = Earlier });
         Row("XML answered No: the PDF is not asked",
             { .Earlier = true,
                 .Output = "antwort.xml",
@@ -1199,6 +1251,7 @@ private slots:
         for (QString Error : seen.Errors)
             Errors << Error.replace(QStringLiteral("%1"), Input);
         QCOMPARE(Dialogs->Errors, Errors);
+        QCOMPARE(Dialogs->Messages, seen.Messages);
         QCOMPARE(Dialogs->Log, seen.Log);
         QCOMPARE(Dialogs->Folders,
             seen.FolderOpened ? QStringList { Folder + QStringLiteral("/") } : QStringList());
@@ -1309,10 +1362,11 @@ private slots:
     void platformThemeFontArrived()
     {
         const QString Expected = qEnvironmentVariable("ZEMRO_THEME_FONT");
-        if (!Expected.isEmpty())
-            QCOMPARE(PlatformFont.family() + QLatin1Char(',')
-                    + QString::number(PlatformFont.pointSize()),
-                Expected);
+        if (Expected.isEmpty())
+            QSKIP("runs only under a desktop theme; ZEMRO_THEME_FONT names the font it sets");
+        QCOMPARE(
+            PlatformFont.family() + QLatin1Char(',') + QString::number(PlatformFont.pointSize()),
+            Expected);
     }
 
     void everyControlUsesTheLayoutsFont()
@@ -1607,5 +1661,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TMainFormTest)
+// QTEST_MAIN, with the private home made before the application reads any settings and
+// removed only after the application is gone.
+int main(int argc, char* argv[])
+{
+    const TPrivateHome Home;
+    QApplication App(argc, argv);
+    // As QTEST_MAIN sets it: the places and fonts are measured at 96 dpi.
+    App.setAttribute(Qt::AA_Use96Dpi, true);
+    TMainFormTest Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
 #include "tst_mainform.moc"
