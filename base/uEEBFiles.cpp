@@ -116,15 +116,25 @@ bool SameFile(const struct stat& A, const struct stat& B)
     return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
 }
 
-// Whether two folders are one: the same path, or the same device and inode.
+// Whether two folders, absolute and resolved paths that end in "/", are one: the same path, the
+// same device and inode, or names that differ in letter case only in one parent folder, as a
+// disk that ignores case reads them (a FUSE disk gives each spelling an inode of its own).
 bool SameFolder(const std::string& A, const std::string& B)
 {
     if (A == B)
         return true;
     struct stat StA {
     }, StB {};
-    return ::stat(OpenableFolder(A).c_str(), &StA) == 0
-        && ::stat(OpenableFolder(B).c_str(), &StB) == 0 && SameFile(StA, StB);
+    if (::stat(OpenableFolder(A).c_str(), &StA) == 0 && ::stat(OpenableFolder(B).c_str(), &StB) == 0
+        && SameFile(StA, StB))
+        return true;
+    if (A.size() < 2 || B.size() < 2)
+        return false;
+    const std::string ParentA = FolderPartOf(A.substr(0, A.size() - 1));
+    const std::string ParentB = FolderPartOf(B.substr(0, B.size() - 1));
+    return SameNameIgnoringCase(std::string_view(A).substr(ParentA.size()),
+               std::string_view(B).substr(ParentB.size()))
+        && SameFolder(ParentA, ParentB);
 }
 
 // Renames AFrom to ATo, which moves the file AFile; returns the system's error, 0 on success. A
@@ -658,6 +668,22 @@ private:
 
 } // namespace
 
+bool SameFileSeen(const struct stat& A, const struct stat& B)
+{
+    if (A.st_ino != B.st_ino)
+        return false;
+#ifdef __APPLE__
+    const auto& TimeA = A.st_mtimespec;
+    const auto& TimeB = B.st_mtimespec;
+#else
+    const auto& TimeA = A.st_mtim;
+    const auto& TimeB = B.st_mtim;
+#endif
+    return A.st_dev == B.st_dev
+        || (S_ISREG(A.st_mode) && S_ISREG(B.st_mode) && A.st_size == B.st_size
+            && TimeA.tv_sec == TimeB.tv_sec && TimeA.tv_nsec == TimeB.tv_nsec);
+}
+
 std::string SystemErrorText(int AErrno)
 {
     switch (AErrno) {
@@ -825,7 +851,7 @@ bool SameTargetFile(const std::string& AFirst, const std::string& ASecond)
     const std::string Second = ResolveLinks(ASecond);
     struct stat A {
     }, B {};
-    if (::stat(First.c_str(), &A) == 0 && ::stat(Second.c_str(), &B) == 0 && SameFile(A, B))
+    if (::stat(First.c_str(), &A) == 0 && ::stat(Second.c_str(), &B) == 0 && SameFileSeen(A, B))
         return true;
     // Names that differ in letter case only are one file on many disks (macOS's usual ones, FAT
     // and exFAT sticks, network shares), and a FUSE disk may give each spelling an inode number

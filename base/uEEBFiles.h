@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 
 // The German reason for a system error number, as file errors show it; "Systemfehler <n>"
@@ -32,10 +33,15 @@ std::string ReadFileBytes(const std::string& AFileName, std::size_t AMaxBytes);
 // True for an existing regular file (symbolic links followed; a folder is no file).
 bool FileExists(const std::string& AFileName);
 
+// True when A and B are one file: the same device and inode, or, for regular files, the same
+// inode, size and modification time on two devices, as one file seen through two mounts (a
+// FUSE mount such as bindfs gives the folder it shows a device number of its own).
+bool SameFileSeen(const struct stat& A, const struct stat& B);
+
 // True when writing to AFirst and to ASecond would or may reach the same file: both are one
-// file (device and inode) once symbolic links are followed, or, with links, "." and ".."
-// resolved, they name one folder and differ in letter case only (see SameNameIgnoringCase),
-// which many disks take for one name. Throws EFileError for a path with too many links.
+// file (SameFileSeen) once symbolic links are followed, or, with links, "." and ".." resolved,
+// their paths differ in letter case only (see SameNameIgnoringCase), which many disks take for
+// one name. Throws EFileError for a path with too many links.
 bool SameTargetFile(const std::string& AFirst, const std::string& ASecond);
 
 // Creates the folder part of AFileName (up to its last "/") with every missing parent. Throws

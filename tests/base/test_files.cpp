@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -59,6 +60,42 @@ TEST(Files, FileExistsWantsARegularFile)
     EXPECT_FALSE(FileExists(Dir.Path("broken.xml")));
     EXPECT_FALSE(FileExists(Dir.Path("")));
     EXPECT_FALSE(FileExists(" " + File));
+}
+
+// One file seen through two mounts (bindfs over the folder of the other path) keeps its inode,
+// size and time but gets another device number.
+TEST(Files, OneFileSeenThroughTwoMounts)
+{
+    TTempDir Dir;
+    const struct stat File = StatOf(Dir.Write("a.xml", "<a/>"));
+    const auto Changed = [&](const std::function<void(struct stat&)>& AChange) {
+        struct stat Other = File;
+        AChange(Other);
+        return Other;
+    };
+    struct Case {
+        const char* Name;
+        struct stat Other;
+        bool Same;
+    };
+    const Case Cases[] = {
+        { "itself", File, true },
+        { "another device", Changed([](struct stat& S) { ++S.st_dev; }), true },
+        { "another device and inode", Changed([](struct stat& S) { ++S.st_dev, ++S.st_ino; }),
+            false },
+        { "another inode", Changed([](struct stat& S) { ++S.st_ino; }), false },
+        { "another device and size", Changed([](struct stat& S) { ++S.st_dev, ++S.st_size; }),
+            false },
+        { "another device and time, a nanosecond later",
+            Changed([](struct stat& S) { ++S.st_dev, ++S.st_mtim.tv_nsec; }), false },
+        { "another device, a folder", Changed([](struct stat& S) {
+             ++S.st_dev;
+             S.st_mode = S_IFDIR | 0755;
+         }),
+            false },
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(SameFileSeen(File, C.Other), C.Same) << C.Name;
 }
 
 TEST(FileLayer, KilledWriterLeavesTheOldFilesAndNothingElse)

@@ -369,6 +369,13 @@ TEST(AllOrNothing, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
                     "verweis/antwort.pdf");
             },
             IsInput, {} },
+        { "answer's folder differs from the input's in case only",
+            [&](const TTempDir& D) {
+                D.Write("Ablage/Nachricht.xml", Request);
+                return Answer(
+                    D, "Ablage/Nachricht.xml", "ABLAGE/nachricht.xml", "ABLAGE/nachricht.pdf");
+            },
+            IsInput, {} },
         { "PDF differs from the input in case only",
             [&](const TTempDir& D) {
                 D.Write("Eingang.PDF", Request);
