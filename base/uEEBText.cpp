@@ -3,7 +3,9 @@
 #include "uEEBTypes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -91,16 +93,28 @@ bool SameNameIgnoringCase(std::string_view A, std::string_view B)
     return true;
 }
 
-std::size_t FindInvalidUtf8(std::string_view ABytes)
+namespace {
+
+// One pass over the bytes for the first that breaks strict UTF-8 or is a NUL; with AXmlChars
+// also the first character XML forbids.
+template <bool AXmlChars> std::size_t FindFault(std::string_view ABytes)
 {
     const auto* P = reinterpret_cast<const unsigned char*>(ABytes.data());
     const std::size_t N = ABytes.size();
     std::size_t I = 0;
     while (I < N) {
+        // Most of a message is ASCII of code 32 and above: eight such bytes are passed at once.
+        constexpr std::uint64_t High = 0x8080808080808080, Blanks = 0x2020202020202020;
+        std::uint64_t Word = 0;
+        if (I + 8 <= N && (std::memcpy(&Word, P + I, 8), (Word & High) == 0)
+            && ((Word - Blanks) & ~Word & High) == 0) {
+            I += 8;
+            continue;
+        }
         const unsigned char C = P[I];
-        if (C == 0)
-            return I;
         if (C < 0x80) {
+            if (C < 0x20 && (C == 0 || (AXmlChars && C != '\t' && C != '\n' && C != '\r')))
+                return I;
             ++I;
             continue;
         }
@@ -129,47 +143,47 @@ std::size_t FindInvalidUtf8(std::string_view ABytes)
         for (std::size_t K = 2; K < Len; ++K)
             if ((P[I + K] & 0xC0) != 0x80)
                 return I;
+        if (AXmlChars && C == 0xEF && P[I + 1] == 0xBF && P[I + 2] >= 0xBE)
+            return I; // U+FFFE, U+FFFF
         I += Len;
     }
     return std::string_view::npos;
 }
 
-std::size_t FindNonXmlChar(std::string_view AText)
+} // namespace
+
+std::size_t FindInvalidUtf8(std::string_view ABytes) { return FindFault<false>(ABytes); }
+
+std::size_t FindInvalidXmlText(std::string_view AText) { return FindFault<true>(AText); }
+
+std::optional<char32_t> ForbiddenXmlCharAt(std::string_view AText, std::size_t APos)
 {
-    const auto* P = reinterpret_cast<const unsigned char*>(AText.data());
-    const std::size_t N = AText.size();
-    for (std::size_t I = 0; I < N; ++I) {
-        const unsigned char C = P[I];
-        if (C < 0x20) {
-            if (C != '\t' && C != '\n' && C != '\r')
-                return I;
-        } else if (C == 0xEF && I + 2 < N && P[I + 1] == 0xBF && (P[I + 2] & 0xFE) == 0xBE)
-            return I; // U+FFFE, U+FFFF
-    }
-    return std::string_view::npos;
+    const auto Byte = [&](std::size_t I) { return static_cast<unsigned char>(AText[I]); };
+    if (Byte(APos) < 0x20)
+        return Byte(APos);
+    if (AText.substr(APos, 2) == "\xEF\xBF" && APos + 2 < AText.size() && Byte(APos + 2) >= 0xBE)
+        return Byte(APos + 2) == 0xBE ? 0xFFFE : 0xFFFF;
+    return std::nullopt;
 }
 
 std::string_view DecodeUtf8Strict(std::string_view ABytes)
 {
     const std::size_t Mark = ABytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     ABytes.remove_prefix(Mark);
-    // The first fault in the file is named, whichever kind it is.
-    const std::size_t Bad = FindInvalidUtf8(ABytes);
-    std::size_t BadChar = FindNonXmlChar(ABytes.substr(0, Bad));
-    if (BadChar == std::string_view::npos && Bad != std::string_view::npos && ABytes[Bad] == '\0')
-        BadChar = Bad;
-    if (BadChar != std::string_view::npos) {
-        std::size_t End = BadChar;
-        ThrowNonXmlChar(NextCodePoint(ABytes, End), Mark + BadChar + 1);
-    }
-    if (Bad != std::string_view::npos)
-        ThrowInvalidUtf8(Mark + Bad + 1);
-    return ABytes;
+    const std::size_t Bad = FindInvalidXmlText(ABytes);
+    if (Bad == std::string_view::npos)
+        return ABytes;
+    if (const auto Char = ForbiddenXmlCharAt(ABytes, Bad))
+        ThrowNonXmlChar(*Char, Mark + Bad + 1);
+    ThrowInvalidUtf8(Mark + Bad + 1);
 }
 
 std::size_t ToLineFeeds(std::span<char> AText)
 {
-    const auto First = std::find(AText.begin(), AText.end(), '\r');
+    const void* Cr = std::memchr(AText.data(), '\r', AText.size());
+    if (!Cr)
+        return AText.size();
+    const auto First = AText.begin() + (static_cast<const char*>(Cr) - AText.data());
     auto Out = First;
     for (auto In = First; In != AText.end(); ++In) {
         if (*In != '\r') {

@@ -2,6 +2,7 @@
 // Text is held as UTF-8; rules that count characters count UTF-16 code units.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,10 +29,14 @@ bool SameNameIgnoringCase(std::string_view A, std::string_view B);
 // of the program may hold; npos when valid.
 std::size_t FindInvalidUtf8(std::string_view ABytes);
 
-// Offset of the first character that XML forbids in a document: a control character other
-// than tab, LF and CR (NUL too), U+FFFE or U+FFFF; npos when there is none. Bytes that are no
-// valid UTF-8 are passed over.
-std::size_t FindNonXmlChar(std::string_view AText);
+// Offset of the first byte that breaks strict UTF-8 or starts a character that XML forbids in a
+// document: a control character other than tab, LF and CR (NUL too), U+FFFE or U+FFFF; npos when
+// there is none.
+std::size_t FindInvalidXmlText(std::string_view AText);
+
+// The character XML forbids that starts at APos, as FindInvalidXmlText finds them; nothing
+// where the bytes at APos break UTF-8 instead.
+std::optional<char32_t> ForbiddenXmlCharAt(std::string_view AText, std::size_t APos);
 
 // Returns ABytes without a leading EF BB BF, as a view into them; throws EEncodingError unless
 // the rest is strict UTF-8 of characters XML allows, naming the first fault by its byte number

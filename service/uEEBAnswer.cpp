@@ -20,16 +20,14 @@ constexpr const char* XJustizNamespace = "http://www.xjustiz.de";
 // A value the answer cannot carry as XML 1.0 text is refused rather than written.
 void RequireXmlText(const std::string& AValue)
 {
-    // A NUL is valid UTF-8 but no XML character: it is named below.
-    const std::size_t Bad = FindInvalidUtf8(AValue);
-    if (Bad != std::string::npos && AValue[Bad] != '\0')
-        throw EEEBServiceError("Ein Text der Antwort ist nicht gültig UTF-8-kodiert.");
-    std::size_t At = FindNonXmlChar(AValue);
-    if (At != std::string::npos)
-        throw EEEBServiceError("Ein Text enthält das Zeichen "
-            + CodePointName(NextCodePoint(AValue, At))
+    const std::size_t Bad = FindInvalidXmlText(AValue);
+    if (Bad == std::string::npos)
+        return;
+    if (const auto Char = ForbiddenXmlCharAt(AValue, Bad))
+        throw EEEBServiceError("Ein Text enthält das Zeichen " + CodePointName(*Char)
             + ", das in XML nicht erlaubt ist. Bitte entfernen Sie es, zum Beispiel aus der "
               "Begründung.");
+    throw EEEBServiceError("Ein Text der Antwort ist nicht gültig UTF-8-kodiert.");
 }
 
 std::string CodePointText(std::string_view AText, std::size_t APos)

@@ -86,6 +86,13 @@ TEST(Text, DecodingNamesTheFirstFault)
             BadChar + "2 das Steuerzeichen U+0001, das in XML nicht erlaubt ist." },
         { "bad byte ahead of a control character", "\xFF\x01",
             "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 1." },
+        // Plain ASCII is passed eight bytes at a time: faults in the middle of such a run.
+        { "control character after plain ASCII", "<a>" + std::string(20, 'x') + "\x1F</a>",
+            BadChar + "24 das Steuerzeichen U+001F, das in XML nicht erlaubt ist." },
+        { "NUL after plain ASCII", std::string(13, 'x') + std::string(1, '\0') + "xxxxxxxx",
+            BadChar + "14 ein Nullbyte, das in XML nicht erlaubt ist." },
+        { "bad byte after plain ASCII", std::string(29, ' ') + "\x80" + std::string(9, ' '),
+            "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 30." },
     };
     for (const Case& C : Cases)
         EXPECT_EQ(ErrorOf([&] { DecodeUtf8Strict(C.Bytes); }), C.Message) << C.Name;
