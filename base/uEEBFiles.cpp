@@ -117,7 +117,7 @@ bool SameFile(const struct stat& A, const struct stat& B)
 }
 
 // Whether two folders, absolute and resolved paths that end in "/", are one: the same path, the
-// same device and inode, or names that differ in letter case only in one parent folder, as a
+// same device and inode, or paths whose names differ in letter case only, at any level, as a
 // disk that ignores case reads them (a FUSE disk gives each spelling an inode of its own).
 bool SameFolder(const std::string& A, const std::string& B)
 {
@@ -137,20 +137,32 @@ bool SameFolder(const std::string& A, const std::string& B)
         && SameFolder(ParentA, ParentB);
 }
 
+// The same file with the same size and time: nothing has been put in its place.
+bool Unchanged(const struct stat& A, const struct stat& B)
+{
+    return SameFile(A, B) && A.st_size == B.st_size && A.st_mtime == B.st_mtime;
+}
+
 // Renames AFrom to ATo, which moves the file AFile; returns the system's error, 0 on success. A
 // rename that reports an error may still have been done: a network disk that retries the call
 // (NFS) finds its own first try's work and fails. It counts as done when ATo now holds the
-// file, or when AFrom is gone and ATo is there.
+// file, or when AFrom is gone and ATo is there but not as it was before (a FUSE disk may show
+// the moved file under another inode number).
 int RenameFile(const std::string& AFrom, const std::string& ATo, const struct stat& AFile)
 {
+    struct stat Before { };
+    const bool Was = ::lstat(ATo.c_str(), &Before) == 0;
     if (::rename(AFrom.c_str(), ATo.c_str()) == 0)
         return 0;
     const int Error = errno;
-    struct stat St { };
-    if (::lstat(ATo.c_str(), &St) == 0
-        && (SameFile(St, AFile) || (::lstat(AFrom.c_str(), &St) != 0 && errno == ENOENT)))
+    struct stat Now {
+    }, From {};
+    if (::lstat(ATo.c_str(), &Now) != 0)
+        return Error;
+    if (SameFile(Now, AFile))
         return 0;
-    return Error;
+    const bool FromGone = ::lstat(AFrom.c_str(), &From) != 0 && errno == ENOENT;
+    return FromGone && !(Was && Unchanged(Now, Before)) ? 0 : Error;
 }
 
 std::string RandomSuffix()
@@ -286,7 +298,8 @@ constexpr int NoAttribute = ENODATA;
 #endif
 
 // One target of CommitFiles on its way: a complete temporary file, then (just before the
-// renames) the name it carries. A name that is still there when the object goes is removed.
+// renames) the name it carries. A name that is still there when the object goes is removed;
+// so is the old file's second name, but only where the old file is seen under its own.
 class TPendingFile {
 public:
     TPendingFile(const TFileToCommit& AFile, std::string ATarget)
@@ -311,8 +324,13 @@ public:
     const std::string& Folder() const { return FFolder; }
     // The target holds the new content.
     bool Replaced() const { return FReplaced; }
-    // Where the old file lies while it is no longer under its own name; empty otherwise.
-    std::string OldElsewhere() const { return FOldOnlyInBackup ? FBackup : std::string(); }
+    // Where the old file lies while it is no longer under its own name; empty otherwise, and
+    // when that name is gone too.
+    std::string OldElsewhere() const
+    {
+        struct stat St { };
+        return FOldOnlyInBackup && ::lstat(FBackup.c_str(), &St) == 0 ? FBackup : std::string();
+    }
 
     // Refuses, before anything is made, a target that is no regular file or that the system
     // would not let the user replace, and notes the mode and owner of one that is replaced.
@@ -845,14 +863,14 @@ bool FileExists(const std::string& AFileName)
     return ::stat(AFileName.c_str(), &St) == 0 && S_ISREG(St.st_mode);
 }
 
-bool SameTargetFile(const std::string& AFirst, const std::string& ASecond)
+TTargetMatch MatchTargets(const std::string& AFirst, const std::string& ASecond)
 {
     const std::string First = ResolveLinks(AFirst);
     const std::string Second = ResolveLinks(ASecond);
     struct stat A {
     }, B {};
     if (::stat(First.c_str(), &A) == 0 && ::stat(Second.c_str(), &B) == 0 && SameFileSeen(A, B))
-        return true;
+        return tmSameFile;
     // Names that differ in letter case only are one file on many disks (macOS's usual ones, FAT
     // and exFAT sticks, network shares), and a FUSE disk may give each spelling an inode number
     // of its own: on every disk they are taken for one file.
@@ -860,9 +878,13 @@ bool SameTargetFile(const std::string& AFirst, const std::string& ASecond)
     const std::string SecondPath = ComparablePath(Second);
     const std::string FirstFolder = FolderPartOf(FirstPath);
     const std::string SecondFolder = FolderPartOf(SecondPath);
+    if (FirstPath == SecondPath)
+        return tmSameFile;
     return SameNameIgnoringCase(
                FirstPath.substr(FirstFolder.size()), SecondPath.substr(SecondFolder.size()))
-        && SameFolder(FirstFolder, SecondFolder);
+            && SameFolder(FirstFolder, SecondFolder)
+        ? tmCaseTwin
+        : tmNone;
 }
 
 void ForceDirectoriesOf(const std::string& AFileName)

@@ -38,11 +38,19 @@ bool FileExists(const std::string& AFileName);
 // FUSE mount such as bindfs gives the folder it shows a device number of its own).
 bool SameFileSeen(const struct stat& A, const struct stat& B);
 
-// True when writing to AFirst and to ASecond would or may reach the same file: both are one
-// file (SameFileSeen) once symbolic links are followed, or, with links, "." and ".." resolved,
-// their paths differ in letter case only (see SameNameIgnoringCase), which many disks take for
-// one name. Throws EFileError for a path with too many links.
-bool SameTargetFile(const std::string& AFirst, const std::string& ASecond);
+// Whether writing to AFirst and to ASecond would or may reach the same file; the surer match is
+// the greater.
+enum TTargetMatch : std::uint8_t {
+    tmNone,
+    // Paths that differ in letter case only (see SameNameIgnoringCase), folders included: one
+    // file on a disk that ignores case, two on others.
+    tmCaseTwin,
+    // One file (SameFileSeen) once symbolic links are followed, or one path once links, "." and
+    // ".." are resolved.
+    tmSameFile,
+};
+// Throws EFileError for a path with too many links.
+TTargetMatch MatchTargets(const std::string& AFirst, const std::string& ASecond);
 
 // Creates the folder part of AFileName (up to its last "/") with every missing parent. Throws
 // EFileError naming the folder that cannot be made, AFileName and the reason.
@@ -85,7 +93,9 @@ private:
 // under a second name until the last rename is done; a failed rename puts back what was
 // already replaced. A rename that reports an error but was done all the same (as a network
 // disk may report it) counts as done. A failure leaves every existing file as it was and
-// nothing behind (but when a replaced file cannot be put back either: EPartlyCommitted). A process
+// nothing behind (but when a replaced file cannot be put back either: EPartlyCommitted; an old
+// file is never left without a name, so its second one stays where it is not seen under its
+// own). A process
 // killed before the renames leaves every existing file as it was; a temporary file with a name (one
 // made where the system has no unnamed ones, or named just before the renames) may then stay beside
 // it as ".zemro-*.tmp". A symbolic link is written through to the file it finally points to.

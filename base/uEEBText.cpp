@@ -161,7 +161,8 @@ std::optional<char32_t> ForbiddenXmlCharAt(std::string_view AText, std::size_t A
     const auto Byte = [&](std::size_t I) { return static_cast<unsigned char>(AText[I]); };
     if (Byte(APos) < 0x20)
         return Byte(APos);
-    if (AText.substr(APos, 2) == "\xEF\xBF" && APos + 2 < AText.size() && Byte(APos + 2) >= 0xBE)
+    if (AText.substr(APos, 2) == "\xEF\xBF" && APos + 2 < AText.size()
+        && (Byte(APos + 2) == 0xBE || Byte(APos + 2) == 0xBF))
         return Byte(APos + 2) == 0xBE ? 0xFFFE : 0xFFFF;
     return std::nullopt;
 }

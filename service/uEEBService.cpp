@@ -7,6 +7,8 @@
 #include "uEEBReader.h"
 #include "uEEBText.h"
 
+#include <algorithm>
+
 void TEEBService::CreateResponseFile(const std::string& AInputXJustizFile,
     const std::string& AOutputXmlFile, const std::string& AOutputPdfFile,
     const TEEBCreateOptions& AOptions)
@@ -23,14 +25,35 @@ void TEEBService::CreateResponseFile(const std::string& AInputXJustizFile,
     if (AOptions.CreatePdf)
         Pdf = TEEBPdfBuilder::BuildPdfBytes(Data, AOptions);
 
-    if (SameTargetFile(AInputXJustizFile, AOutputXmlFile)
-        || (AOptions.CreatePdf && SameTargetFile(AInputXJustizFile, AOutputPdfFile)))
+    // A name that differs in letter case only is one file on many disks (USB sticks, network
+    // shares, macOS), so it is refused too, with words that are true on every disk.
+    const auto Match
+        = [&](const std::string& AOutput) { return MatchTargets(AInputXJustizFile, AOutput); };
+    const TTargetMatch Input
+        = std::max(Match(AOutputXmlFile), AOptions.CreatePdf ? Match(AOutputPdfFile) : tmNone);
+    const std::string KeepInput = " Bitte wählen Sie einen anderen Namen, damit die Nachricht des "
+                                  "Gerichts erhalten bleibt.";
+    if (Input == tmSameFile)
+        throw EEEBServiceError("Die Ausgabedatei ist die eingehende Nachricht selbst." + KeepInput);
+    if (Input == tmCaseTwin)
         throw EEEBServiceError(
-            "Die Ausgabedatei ist die eingehende Nachricht selbst. Bitte wählen Sie einen anderen "
-            "Namen, damit die Nachricht des Gerichts erhalten bleibt.");
-    if (AOptions.CreatePdf && SameTargetFile(AOutputXmlFile, AOutputPdfFile))
-        throw EEEBServiceError("Die Antwort und das PDF würden in dieselbe Datei geschrieben. "
-                               "Bitte wählen Sie für die Antwort einen Namen mit der Endung .xml.");
+            "Der Pfad der Ausgabedatei unterscheidet sich von dem der eingehenden Nachricht nur "
+            "in Groß- und Kleinschreibung; viele Datenträger (USB-Sticks, Netzlaufwerke) nehmen "
+            "beide für dieselbe Datei."
+            + KeepInput);
+    const std::string XmlName
+        = " Bitte wählen Sie für die Antwort einen Namen mit der Endung .xml.";
+    switch (AOptions.CreatePdf ? MatchTargets(AOutputXmlFile, AOutputPdfFile) : tmNone) {
+    case tmNone: break;
+    case tmSameFile:
+        throw EEEBServiceError(
+            "Die Antwort und das PDF würden in dieselbe Datei geschrieben." + XmlName);
+    case tmCaseTwin:
+        throw EEEBServiceError("Die Namen der Antwort und des PDFs unterscheiden sich nur in Groß- "
+                               "und Kleinschreibung; viele Datenträger nehmen beide für dieselbe "
+                               "Datei."
+            + XmlName);
+    }
 
     ForceDirectoriesOf(AOutputXmlFile);
     if (!AOptions.CreatePdf) {

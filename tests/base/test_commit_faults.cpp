@@ -16,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -23,14 +24,23 @@
 
 namespace {
 
+// What the last failing call does besides failing.
+enum TEffect : std::uint8_t {
+    efNone,
+    // It is carried out all the same, as a network disk may do a call and still report an
+    // error when it retries it.
+    efDone,
+    // Its source is gone instead (a rename's first path), as if another program removed it.
+    efSourceLost,
+};
+
 // One kind of call made to fail: from its At-th call on (counted from 1), Times calls fail with
-// Errno; At 0: none fails. Done: the last of them is carried out all the same, as a network
-// disk may do a call and still report an error when it retries it.
+// Errno; At 0: none fails.
 struct TFault {
     int At = 0;
     int Times = 1;
     int Errno = 0;
-    bool Done = false;
+    TEffect Effect = efNone;
 };
 
 TFault GRename, GFsync, GLink, GFchown, GFchmod;
@@ -41,30 +51,33 @@ bool GNoTmpFile = false;
 bool GWatch = false;
 std::vector<mode_t> GCreatedModes, GModesAtWrite;
 
-enum TOutcome : std::uint8_t { ocCall, ocFail, ocCallAndFail };
-
-TOutcome FailsNow(TFault& AFault)
+// Whether the call fails now, and what it does besides.
+std::optional<TEffect> FailsNow(TFault& AFault)
 {
     if (AFault.At == 0)
-        return ocCall;
+        return std::nullopt;
     if (AFault.At > 1) {
         --AFault.At;
-        return ocCall;
+        return std::nullopt;
     }
     if (AFault.Times == 0)
-        return ocCall;
+        return std::nullopt;
     --AFault.Times;
-    return AFault.Done && AFault.Times == 0 ? ocCallAndFail : ocFail;
+    return AFault.Times == 0 ? AFault.Effect : efNone;
 }
 
-// Runs ACall unless AFault fails it now; a failed call returns -1 with errno set.
-template <typename TCall> auto Faulty(TFault& AFault, const TCall& ACall)
+// Runs ACall unless AFault fails it now; a failed call returns -1 with errno set. ASource is
+// the path the call would take away, where it has one.
+template <typename TCall>
+auto Faulty(TFault& AFault, const TCall& ACall, const char* ASource = nullptr)
 {
-    const TOutcome Outcome = FailsNow(AFault);
-    if (Outcome == ocCall)
+    const std::optional<TEffect> Effect = FailsNow(AFault);
+    if (!Effect)
         return ACall();
-    if (Outcome == ocCallAndFail)
+    if (*Effect == efDone)
         ACall();
+    if (*Effect == efSourceLost && ASource)
+        ::unlink(ASource);
     errno = AFault.Errno;
     return decltype(ACall())(-1);
 }
@@ -81,7 +94,8 @@ void ClearFaults()
 
 extern "C" int rename(const char* AOld, const char* ANew) noexcept
 {
-    return Faulty(GRename, [&] { return ::renameat(AT_FDCWD, AOld, AT_FDCWD, ANew); });
+    return Faulty(
+        GRename, [&] { return ::renameat(AT_FDCWD, AOld, AT_FDCWD, ANew); }, AOld);
 }
 
 extern "C" int fsync(int AFd)
@@ -215,26 +229,37 @@ TEST(CommitFaults, EachFaultLeavesTheOldFilesOrBothNewOnes)
         // A network disk that does a rename and still reports an error (NFS retrying the call):
         // the rename counts as done, and the old PDF's second name goes only at the end.
         { .Name = "PDF's rename is done, then reports an error",
-            .Rename = { 1, 1, EIO, true },
+            .Rename = { 1, 1, EIO, efDone },
             .Pdf = paNew,
             .NewXml = true },
         { .Name = "answer's rename is done, then reports an error",
-            .Rename = { 2, 1, EIO, true },
+            .Rename = { 2, 1, EIO, efDone },
             .Pdf = paNew,
             .NewXml = true },
         { .Name = "answer's rename is done on its second try, then reports an error",
-            .Rename = { 2, 2, EBUSY, true },
+            .Rename = { 2, 2, EBUSY, efDone },
             .Pdf = paNew,
             .NewXml = true },
         { .Name = "moving the old PDF aside is done, then reports an error, disk without hard "
                   "links",
-            .Rename = { 1, 1, EIO, true },
+            .Rename = { 1, 1, EIO, efDone },
             .Link = { 1, 1, EPERM },
             .Pdf = paNew,
             .NewXml = true },
         { .Name = "answer's rename fails, putting back the old PDF is done, then reports an error",
-            .Rename = { 2, 3, EIO, true },
+            .Rename = { 2, 3, EIO, efDone },
             .Error = "Die Datei kann nicht geschrieben werden: <X> " + NoDisk },
+        // A name gone while the target stands as it was is no rename done.
+        { .Name = "the temporary answer is gone at its rename",
+            .Rename = { 2, 1, ENOENT, efSourceLost },
+            .Error = "Die Datei kann nicht geschrieben werden: <X> (Datei oder Ordner nicht "
+                     "vorhanden)" },
+        { .Name = "answer's rename fails, the old PDF's second name is gone when it is put back",
+            .Rename = { 2, 3, EIO, efSourceLost },
+            .Pdf = paNew,
+            .Error = "Das PDF \u201E<P>\u201C wurde bereits geschrieben, die Antwort (XML) "
+                     "\u201E<X>\u201C jedoch nicht (Ein-/Ausgabefehler des Datenträgers). Eine "
+                     "bisherige Antwort unter diesem Namen ist unverändert." },
     };
     // Every call of fchown() or fchmod() fails as on a disk without owners or modes.
     const std::string OwnerNotKept = " (Der Eigentümer oder die Gruppe der Datei kann nicht "

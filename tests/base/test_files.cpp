@@ -86,8 +86,15 @@ TEST(Files, OneFileSeenThroughTwoMounts)
         { "another inode", Changed([](struct stat& S) { ++S.st_ino; }), false },
         { "another device and size", Changed([](struct stat& S) { ++S.st_dev, ++S.st_size; }),
             false },
-        { "another device and time, a nanosecond later",
-            Changed([](struct stat& S) { ++S.st_dev, ++S.st_mtim.tv_nsec; }), false },
+        { "another device and time, a nanosecond later", Changed([](struct stat& S) {
+             ++S.st_dev;
+#ifdef __APPLE__
+             ++S.st_mtimespec.tv_nsec;
+#else
+             ++S.st_mtim.tv_nsec;
+#endif
+         }),
+            false },
         { "another device, a folder", Changed([](struct stat& S) {
              ++S.st_dev;
              S.st_mode = S_IFDIR | 0755;

@@ -80,6 +80,8 @@ TEST(Text, DecodingNamesTheFirstFault)
             BadChar + "1 das Steuerzeichen U+000C, das in XML nicht erlaubt ist." },
         { "escape inside a value", "\xEF\xBB\xBF<a>\xC3\xA4\x1B</a>",
             BadChar + "9 das Steuerzeichen U+001B, das in XML nicht erlaubt ist." },
+        { "EF BF without its last byte", "ab\xEF\xBF\xC0z",
+            "Die Datei ist nicht gültig UTF-8-kodiert: ungültige Bytefolge bei Byte 3." },
         { "U+FFFF", "<a>\xEF\xBF\xBF</a>",
             BadChar + "4 das Zeichen U+FFFF, das in XML nicht erlaubt ist." },
         { "control character ahead of a bad byte", "\x7F\x01\xFF",

@@ -38,6 +38,15 @@ const std::string SameFile = "Die Antwort und das PDF würden in dieselbe Datei 
 const std::string IsInput
     = "Die Ausgabedatei ist die eingehende Nachricht selbst. Bitte wählen Sie einen anderen "
       "Namen, damit die Nachricht des Gerichts erhalten bleibt.";
+const std::string CaseTwinOfInput
+    = "Der Pfad der Ausgabedatei unterscheidet sich von dem der eingehenden Nachricht nur in "
+      "Groß- und Kleinschreibung; viele Datenträger (USB-Sticks, Netzlaufwerke) nehmen beide für "
+      "dieselbe Datei. Bitte wählen Sie einen anderen Namen, damit die Nachricht des Gerichts "
+      "erhalten bleibt.";
+const std::string CaseTwinOfAnswer
+    = "Die Namen der Antwort und des PDFs unterscheiden sich nur in Groß- und Kleinschreibung; "
+      "viele Datenträger nehmen beide für dieselbe Datei. Bitte wählen Sie für die Antwort einen "
+      "Namen mit der Endung .xml.";
 const std::string NoEEB
     = "Für diese Nachricht ist kein elektronisches Empfangsbekenntnis angefordert.";
 const std::string UnknownCode = "Ungültiger Ablehnungscode: 7";
@@ -274,7 +283,7 @@ TEST(AllOrNothing, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
                 D.Write("in.xml", Request);
                 return Answer(D, "in.xml", "antwort.PDF", "antwort.pdf");
             },
-            SameFile, {} },
+            CaseTwinOfAnswer, {} },
         // An existing PDF beside a new answer: the window asks; the service writes both.
         { "existing PDF beside a new answer",
             [&](const TTempDir& D) {
@@ -353,14 +362,14 @@ TEST(AllOrNothing, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
                 D.Write("Nachricht.xml", Request);
                 return Answer(D, "Nachricht.xml", "NACHRICHT.xml", "NACHRICHT.pdf");
             },
-            IsInput, {} },
+            CaseTwinOfInput, {} },
         { "answer differs from the input in umlauts' case only",
             [&](const TTempDir& D) {
                 D.Write("Empfangsbestätigung.xml", Request);
                 return Answer(
                     D, "Empfangsbestätigung.xml", "EMPFANGSBESTÄTIGUNG.XML", "antwort.pdf");
             },
-            IsInput, {} },
+            CaseTwinOfInput, {} },
         { "answer differs from the input in case only, through a link and ..",
             [&](const TTempDir& D) {
                 D.Write("ablage/Nachricht.xml", Request);
@@ -368,20 +377,28 @@ TEST(AllOrNothing, EachCaseKeepsTheOldFilesOrWritesBothNewOnes)
                 return Answer(D, "ablage/Nachricht.xml", "neu/../verweis/nachricht.XML",
                     "verweis/antwort.pdf");
             },
-            IsInput, {} },
+            CaseTwinOfInput, {} },
+        // Where the disk keeps both names apart, the words are true as well.
+        { "answer's case twin stands beside the input as a file of its own",
+            [&](const TTempDir& D) {
+                D.Write("Nachricht.xml", Request);
+                D.Write("NACHRICHT.xml", "alte Antwort");
+                return Answer(D, "Nachricht.xml", "NACHRICHT.xml", "NACHRICHT.pdf");
+            },
+            CaseTwinOfInput, {} },
         { "answer's folder differs from the input's in case only",
             [&](const TTempDir& D) {
                 D.Write("Ablage/Nachricht.xml", Request);
                 return Answer(
                     D, "Ablage/Nachricht.xml", "ABLAGE/nachricht.xml", "ABLAGE/nachricht.pdf");
             },
-            IsInput, {} },
+            CaseTwinOfInput, {} },
         { "PDF differs from the input in case only",
             [&](const TTempDir& D) {
                 D.Write("Eingang.PDF", Request);
                 return Answer(D, "Eingang.PDF", "eingang.xml", "eingang.pdf");
             },
-            IsInput, {} },
+            CaseTwinOfInput, {} },
         { "same name as the input in another folder",
             [&](const TTempDir& D) {
                 D.Write("eingang/Nachricht.xml", Request);
