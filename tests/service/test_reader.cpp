@@ -19,6 +19,9 @@ const char* const XJustiz2
 const char* const NoHeader = "XJustiz-Nachrichtenkopf nicht gefunden.";
 
 const std::string Flag = "<ruecksendungEEB.erforderlich>true</ruecksendungEEB.erforderlich>";
+const char* const UnknownEntityInLine4
+    = "Die Datei ist kein wohlgeformtes XML: Die Datei verweist auf eine unbekannte Entität; "
+      "bekannt sind nur &amp; &lt; &gt; &quot; und &apos; (Zeile 4, Spalte 9)";
 
 // The message (or error text) that reading AContent from a file gives.
 std::string ReadError(const std::string& AContent)
@@ -50,6 +53,9 @@ TEST(Reader, RefusesBadInputInOrder)
         { "form feed and line feed", " \f\n",
             "Die Datei enthält bei Byte 2 das Steuerzeichen U+000C, das in XML nicht erlaubt "
             "ist." },
+        // Lines as XML counts them: a lone CR (old Mac files) and CR CR LF end two lines.
+        { "lines ending in CR alone", "<a>\r<b>\r\r<c>&foo;</c></b></a>", UnknownEntityInLine4 },
+        { "lines ending in CR CR LF", "<a>\r\r\n<b>\r<c>&foo;</c></b></a>", UnknownEntityInLine4 },
         { "no flag at all",
             "<m><nachrichtenkopf><eigeneNachrichtenID>1</eigeneNachrichtenID></nachrichtenkopf></"
             "m>",
@@ -201,34 +207,24 @@ TEST(Reader, RefusesBadPaths)
 }
 
 // XML reads CR LF and a lone CR (old Mac files) as line ends: the values are those of the same
-// file with LF, and an error names the line a reader of the file counts.
-TEST(Reader, EveryLineEndXmlKnows)
+// file with LF.
+TEST(Reader, ValuesAreTheSameWhateverTheLineEnds)
 {
-    const auto WithLineEnds = [](const std::string& AText, const std::string& AEnd) {
-        std::string Result;
-        for (const char C : AText)
-            Result += C == '\n' ? AEnd : std::string(1, C);
-        return Result;
-    };
     const std::string Xml = RequestXml("", "<kurzrubrum>A\n./.\n\nB</kurzrubrum>");
     TTempDir Dir;
     const TEEBRequestData Lf = LoadRequestDataFromFile(Dir.Write("lf.xml", Xml));
     EXPECT_EQ(Lf.Kurzrubrum, "A\n./.\n\nB");
-    const std::string Unknown = "Die Datei ist kein wohlgeformtes XML: Die Datei verweist auf eine "
-                                "unbekannte Entität; bekannt sind nur &amp; &lt; &gt; &quot; und "
-                                "&apos; (Zeile 4, Spalte 9)";
     for (const std::string End : { "\r", "\r\n" }) {
         SCOPED_TRACE(End == "\r" ? "CR" : "CR LF");
-        const TEEBRequestData Data
-            = LoadRequestDataFromFile(Dir.Write("other.xml", WithLineEnds(Xml, End)));
+        std::string Other;
+        for (const char C : Xml)
+            Other += C == '\n' ? End : std::string(1, C);
+        const TEEBRequestData Data = LoadRequestDataFromFile(Dir.Write("other.xml", Other));
         EXPECT_EQ(Data.Kurzrubrum, Lf.Kurzrubrum);
         EXPECT_EQ(Data.AbsenderHin, Lf.AbsenderHin);
         EXPECT_EQ(Data.EmpfaengerHin, Lf.EmpfaengerHin);
         EXPECT_EQ(Data.ReportItems, Lf.ReportItems);
-        EXPECT_EQ(ReadError(WithLineEnds("<a>\n<b>\n\n<c>&foo;</c></b></a>", End)), Unknown);
     }
-    // CR CR LF: two line ends.
-    EXPECT_EQ(ReadError("<a>\r\r\n<b>\r<c>&foo;</c></b></a>"), Unknown);
 }
 
 TEST(Reader, ByteOrderMarkIsSkipped)
