@@ -873,7 +873,7 @@ TTargetMatch MatchTargets(const std::string& AFirst, const std::string& ASecond)
         return tmSameFile;
     // Names that differ in letter case only are one file on many disks (macOS's usual ones, FAT
     // and exFAT sticks, network shares), and a FUSE disk may give each spelling an inode number
-    // of its own: on every disk they are taken for one file.
+    // of its own: on every disk they are case twins.
     const std::string FirstPath = ComparablePath(First);
     const std::string SecondPath = ComparablePath(Second);
     const std::string FirstFolder = FolderPartOf(FirstPath);
