@@ -97,7 +97,7 @@ namespace {
 
 // One pass over the bytes for the first that breaks strict UTF-8 or is a NUL; with AXmlChars
 // also the first character XML forbids.
-template <bool AXmlChars> std::size_t FindFault(std::string_view ABytes)
+template <bool AXmlChars> TTextFault FindFault(std::string_view ABytes)
 {
     const auto* P = reinterpret_cast<const unsigned char*>(ABytes.data());
     const std::size_t N = ABytes.size();
@@ -114,7 +114,7 @@ template <bool AXmlChars> std::size_t FindFault(std::string_view ABytes)
         const unsigned char C = P[I];
         if (C < 0x80) {
             if (C < 0x20 && (C == 0 || (AXmlChars && C != '\t' && C != '\n' && C != '\r')))
-                return I;
+                return { I, C };
             ++I;
             continue;
         }
@@ -135,48 +135,37 @@ template <bool AXmlChars> std::size_t FindFault(std::string_view ABytes)
             if (C == 0xF4)
                 Hi = 0x8F; // nothing above U+10FFFF
         } else
-            return I;
+            return { I };
         if (I + Len > N)
-            return I;
+            return { I };
         if (P[I + 1] < Lo || P[I + 1] > Hi)
-            return I;
+            return { I };
         for (std::size_t K = 2; K < Len; ++K)
             if ((P[I + K] & 0xC0) != 0x80)
-                return I;
+                return { I };
         if (AXmlChars && C == 0xEF && P[I + 1] == 0xBF && P[I + 2] >= 0xBE)
-            return I; // U+FFFE, U+FFFF
+            return { I, P[I + 2] == 0xBE ? 0xFFFEu : 0xFFFFu };
         I += Len;
     }
-    return std::string_view::npos;
+    return {};
 }
 
 } // namespace
 
-std::size_t FindInvalidUtf8(std::string_view ABytes) { return FindFault<false>(ABytes); }
+std::size_t FindInvalidUtf8(std::string_view ABytes) { return FindFault<false>(ABytes).At; }
 
-std::size_t FindInvalidXmlText(std::string_view AText) { return FindFault<true>(AText); }
-
-std::optional<char32_t> ForbiddenXmlCharAt(std::string_view AText, std::size_t APos)
-{
-    const auto Byte = [&](std::size_t I) { return static_cast<unsigned char>(AText[I]); };
-    if (Byte(APos) < 0x20)
-        return Byte(APos);
-    if (AText.substr(APos, 2) == "\xEF\xBF" && APos + 2 < AText.size()
-        && (Byte(APos + 2) == 0xBE || Byte(APos + 2) == 0xBF))
-        return Byte(APos + 2) == 0xBE ? 0xFFFE : 0xFFFF;
-    return std::nullopt;
-}
+TTextFault FindInvalidXmlText(std::string_view AText) { return FindFault<true>(AText); }
 
 std::string_view DecodeUtf8Strict(std::string_view ABytes)
 {
     const std::size_t Mark = ABytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     ABytes.remove_prefix(Mark);
-    const std::size_t Bad = FindInvalidXmlText(ABytes);
-    if (Bad == std::string_view::npos)
+    const TTextFault Fault = FindInvalidXmlText(ABytes);
+    if (Fault.At == std::string_view::npos)
         return ABytes;
-    if (const auto Char = ForbiddenXmlCharAt(ABytes, Bad))
-        ThrowNonXmlChar(*Char, Mark + Bad + 1);
-    ThrowInvalidUtf8(Mark + Bad + 1);
+    if (Fault.Char)
+        ThrowNonXmlChar(*Fault.Char, Mark + Fault.At + 1);
+    ThrowInvalidUtf8(Mark + Fault.At + 1);
 }
 
 std::size_t ToLineFeeds(std::span<char> AText)

@@ -29,14 +29,16 @@ bool SameNameIgnoringCase(std::string_view A, std::string_view B);
 // of the program may hold; npos when valid.
 std::size_t FindInvalidUtf8(std::string_view ABytes);
 
-// Offset of the first byte that breaks strict UTF-8 or starts a character that XML forbids in a
-// document: a control character other than tab, LF and CR (NUL too), U+FFFE or U+FFFF; npos when
-// there is none.
-std::size_t FindInvalidXmlText(std::string_view AText);
+// The first fault of a text: the offset of its first byte (npos: none) and, where it is a
+// character XML forbids rather than bytes that break UTF-8, that character.
+struct TTextFault {
+    std::size_t At = std::string_view::npos;
+    std::optional<char32_t> Char = std::nullopt;
+};
 
-// The character XML forbids that starts at APos, as FindInvalidXmlText finds them; nothing
-// where the bytes at APos break UTF-8 instead.
-std::optional<char32_t> ForbiddenXmlCharAt(std::string_view AText, std::size_t APos);
+// The first byte that breaks strict UTF-8 or starts a character that XML forbids in a document:
+// a control character other than tab, LF and CR (NUL too), U+FFFE or U+FFFF.
+TTextFault FindInvalidXmlText(std::string_view AText);
 
 // Returns ABytes without a leading EF BB BF, as a view into them; throws EEncodingError unless
 // the rest is strict UTF-8 of characters XML allows, naming the first fault by its byte number

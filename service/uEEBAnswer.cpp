@@ -20,11 +20,11 @@ constexpr const char* XJustizNamespace = "http://www.xjustiz.de";
 // A value the answer cannot carry as XML 1.0 text is refused rather than written.
 void RequireXmlText(const std::string& AValue)
 {
-    const std::size_t Bad = FindInvalidXmlText(AValue);
-    if (Bad == std::string::npos)
+    const TTextFault Fault = FindInvalidXmlText(AValue);
+    if (Fault.At == std::string::npos)
         return;
-    if (const auto Char = ForbiddenXmlCharAt(AValue, Bad))
-        throw EEEBServiceError("Ein Text enthält das Zeichen " + CodePointName(*Char)
+    if (Fault.Char)
+        throw EEEBServiceError("Ein Text enthält das Zeichen " + CodePointName(*Fault.Char)
             + ", das in XML nicht erlaubt ist. Bitte entfernen Sie es, zum Beispiel aus der "
               "Begründung.");
     throw EEEBServiceError("Ein Text der Antwort ist nicht gültig UTF-8-kodiert.");
