@@ -137,21 +137,15 @@ bool SameFolder(const std::string& A, const std::string& B)
         && SameFolder(ParentA, ParentB);
 }
 
-// The same file with the same size and time: nothing has been put in its place.
-bool Unchanged(const struct stat& A, const struct stat& B)
+// Renames AFrom to ATo, which moves the file AFile over AWas, what ATo held before (nullptr:
+// nothing); returns the system's error, 0 on success. A rename that reports an error may still
+// have been done: a network disk that retries the call (NFS) finds its own first try's work and
+// fails. It counts as done when ATo now holds the file, or when AFrom is gone and ATo is there
+// but no longer AWas (a FUSE disk may show the moved file under another inode number). AWas is
+// known beforehand, so nothing comes between the renames of a commit.
+int RenameFile(const std::string& AFrom, const std::string& ATo, const struct stat& AFile,
+    const struct stat* AWas)
 {
-    return SameFile(A, B) && A.st_size == B.st_size && A.st_mtime == B.st_mtime;
-}
-
-// Renames AFrom to ATo, which moves the file AFile; returns the system's error, 0 on success. A
-// rename that reports an error may still have been done: a network disk that retries the call
-// (NFS) finds its own first try's work and fails. It counts as done when ATo now holds the
-// file, or when AFrom is gone and ATo is there but not as it was before (a FUSE disk may show
-// the moved file under another inode number).
-int RenameFile(const std::string& AFrom, const std::string& ATo, const struct stat& AFile)
-{
-    struct stat Before { };
-    const bool Was = ::lstat(ATo.c_str(), &Before) == 0;
     if (::rename(AFrom.c_str(), ATo.c_str()) == 0)
         return 0;
     const int Error = errno;
@@ -162,7 +156,7 @@ int RenameFile(const std::string& AFrom, const std::string& ATo, const struct st
     if (SameFile(Now, AFile))
         return 0;
     const bool FromGone = ::lstat(AFrom.c_str(), &From) != 0 && errno == ENOENT;
-    return FromGone && !(Was && Unchanged(Now, Before)) ? 0 : Error;
+    return FromGone && !(AWas && SameFile(Now, *AWas)) ? 0 : Error;
 }
 
 std::string RandomSuffix()
@@ -437,16 +431,18 @@ public:
             struct stat St { };
             for (int Attempt = 0; Attempt < 100 && ::lstat(Name.c_str(), &St) == 0; ++Attempt)
                 Name = TempNameIn(FFolder);
-            if (const int Error = RenameFile(FTarget, Name, *FOld))
+            if (const int Error = RenameFile(FTarget, Name, *FOld, nullptr))
                 return Error;
             FBackup = std::move(Name);
             FOldOnlyInBackup = true;
         }
-        int Error = RenameFile(FTempName, FTarget, FNew);
+        // The old file stands at the target unless it was moved aside.
+        const struct stat* Was = FOld && !FMoveAside ? &*FOld : nullptr;
+        int Error = RenameFile(FTempName, FTarget, FNew, Was);
         // Network disks may refuse to replace a file that is open: once more without.
         if (Error != 0 && FOldFd.Get() >= 0) {
             FOldFd = TFd();
-            Error = RenameFile(FTempName, FTarget, FNew);
+            Error = RenameFile(FTempName, FTarget, FNew, Was);
         }
         if (Error != 0)
             return Error;
@@ -461,7 +457,9 @@ public:
     int Restore()
     {
         if (FOldOnlyInBackup) {
-            if (const int Error = RenameFile(FBackup, FTarget, *FOld))
+            // The target holds the new file, or nothing where the old one was moved aside and
+            // the new one's rename failed.
+            if (const int Error = RenameFile(FBackup, FTarget, *FOld, FReplaced ? &FNew : nullptr))
                 return Error;
             FBackup.clear();
             FOldOnlyInBackup = false;
